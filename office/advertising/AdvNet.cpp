@@ -34,6 +34,7 @@
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/ui/DisabledWhile.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
@@ -229,9 +230,8 @@ TAdvNet::TAdvNet(QWidget* parent) : TFrame(parent)
         ViewBlocks();
     });
     connect(SBHard, &QPushButton::clicked, this, [this] {
-        SBHard->setEnabled(false);
+        const TDisabledWhile opening(*SBHard);
         ShowHardFillers();
-        SBHard->setEnabled(true);
     });
     auto* insert = new QShortcut(QKeySequence(Qt::Key_Insert), SGBlocks);
     connect(insert, &QShortcut::activated, this, &TAdvNet::SBAddClick);
@@ -549,9 +549,10 @@ void TAdvNet::SBShiftClick()
 void TAdvNet::SBEditShapeClick()
 {
     const QListWidgetItem* item = LBShapes->currentItem();
-    SBEditShape->setEnabled(false);
-    ShowAdvShapeEditor(item ? item->text().toStdString() : std::string());
-    SBEditShape->setEnabled(true);
+    {
+        const TDisabledWhile editing(*SBEditShape);
+        ShowAdvShapeEditor(item ? item->text().toStdString() : std::string());
+    }
     UpdateShape();
     ViewBlocks();
 }

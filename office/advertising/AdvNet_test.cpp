@@ -1,11 +1,15 @@
 #include "office/advertising/AdvNet.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -21,8 +25,14 @@
 #include "office/advertising/FAdvShift.h"
 #include "office/advertising/FrAdvShape.h"
 #include "office/shell/FDialog.h"
+#include "office/shell/OfficeLockWaitInForce.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/testing/EventLoop.h"
+#include "platform/testing/LockingChild.h"
+#include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/GuardedApplication.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/AdvFollow.h"
 
@@ -52,6 +62,7 @@ protected:
         return *window.TabNet;
     }
 
+    OfficeLockWaitInForce wait;  // before the station: a table keeps the wait it was opened with
     AdvTestStation station;
     std::string bases_ = OfficeSettings.Bases;
 };
@@ -120,6 +131,61 @@ TEST_F(AdvNetWindowTest, ATemplateMadeInTheEditorIsPlacedOverTheWeekAndMoved)
     EXPECT_EQ(grid.SGBlocks->Cells(0, 2), "09:45:00");
     EXPECT_EQ(std::get<int64_t>(AdvTestStation::Rows(kAdvBlockTable, "FTime")[0][0]),
               9 * Hour + 45 * Minute);
+}
+
+// A button that opens a window, pressed while another workplace holds the table the window
+// reads as it opens: the opening fails with the error report, and the button is not left
+// disabled by it, so that it opens the window once the table is free.
+TEST_F(AdvNetWindowTest, AButtonWhoseWindowMetAHeldTableOpensItOnceTheTableIsFree)
+{
+    TAdvNet& grid = Grid();
+    TEAdsBlkForm creator;
+    TFrAdvShape templates;
+    struct Case {
+        const char* what;
+        QPushButton* button;
+        TStationTable held;  // the table the window reads as it opens
+        const char* window;  // the window's object name
+        bool modal;
+    };
+    const Case cases[] = {
+        {"the grid's hard fillers", grid.SBHard, kAdvShapeTable, "FAdvHard", false},
+        {"the grid's template editor", grid.SBEditShape, kAdvShapeTable, "FrAdvShape", true},
+        {"the block creator's template editor", creator.SBEditShape, kAdvShapeTable, "FrAdvShape",
+         true},
+        {"the template editor's fill-up templates", templates.SBEditAddShape, kAdvAddShapeTable,
+         "Fr_AdvAddShapeForm", true},
+    };
+    TErrorReport report("ZMOffice", TGuardedApplication::Instance());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            LockingChild otherWorkplace(AdvTablePath(c.held), F_WRLCK);
+            ASSERT_TRUE(otherWorkplace.locked());
+            ClickCentre(*c.button);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+            EXPECT_NE(report.MessageText().find("занята другим рабочим местом"), std::string::npos)
+                << report.MessageText();
+            report.Window()->close();
+            EXPECT_TRUE(c.button->isEnabled());
+        }
+        std::string opened;
+        if (c.modal)
+            station.dialogs.AnswerForm([&opened](QDialog& form) {
+                opened = form.objectName().toStdString();
+                return mrCancel;
+            });
+        ClickCentre(*c.button);
+        if (!c.modal) {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->objectName() == c.window && window->isVisible()) {
+                    opened = c.window;
+                    window->close();
+                }
+        }
+        EXPECT_EQ(opened, c.window);
+        EXPECT_TRUE(c.button->isEnabled());
+    }
 }
 
 TEST_F(AdvNetWindowTest, TheGridRefusesBlocksThatDoNotFit)

@@ -19,6 +19,7 @@
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DisabledWhile.h"
 #include "shared/Engine.h"
 #include "shared/station/DataBase.h"
 
@@ -208,9 +209,10 @@ void TEAdsBlkForm::SBCreateClick()
 void TEAdsBlkForm::SBEditShapeClick()
 {
     const QListWidgetItem* item = LBShapes->currentItem();
-    SBEditShape->setEnabled(false);
-    ShowAdvShapeEditor(item ? item->text().toStdString() : std::string());
-    SBEditShape->setEnabled(true);
+    {
+        const TDisabledWhile editing(*SBEditShape);
+        ShowAdvShapeEditor(item ? item->text().toStdString() : std::string());
+    }
     ReloadShapes();
 }
 

@@ -19,6 +19,7 @@
 #include "office/advertising/FOrder.h"
 #include "office/library/LibraryTables.h"
 #include "platform/rtl/Clock.h"
+#include "platform/ui/DisabledWhile.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/FRMessage.h"
@@ -149,8 +150,8 @@ void TF_AdvClient::Close()
 
 void TF_AdvClient::Updater()
 {
-    PC->setEnabled(false);
-    SGClient->parentWidget()->setEnabled(false);
+    const TDisabledWhile pages(*PC);
+    const TDisabledWhile clients(*SGClient->parentWidget());
     lists_.Progress = [](const std::string& text, int percent) {
         ShowProgress(text, static_cast<float>(percent));
     };
@@ -163,8 +164,6 @@ void TF_AdvClient::Updater()
     if (!ran_)
         DelayTimer->start();
     ran_ = true;
-    PC->setEnabled(true);
-    SGClient->parentWidget()->setEnabled(true);
     SGClient->viewport()->update();
 }
 

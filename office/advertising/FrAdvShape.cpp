@@ -25,6 +25,7 @@
 #include "office/shell/FDialog.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DisabledWhile.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
@@ -286,9 +287,10 @@ TFrAdvShape::TFrAdvShape(QWidget* parent) : QDialog(parent)
             accept();
     });
     connect(SBEditAddShape, &QPushButton::clicked, this, [this] {
-        SBEditAddShape->setEnabled(false);
-        ShowAddShapeEditor(ChoiceText(*CBAddShape));
-        SBEditAddShape->setEnabled(true);
+        {
+            const TDisabledWhile editing(*SBEditAddShape);
+            ShowAddShapeEditor(ChoiceText(*CBAddShape));
+        }
         FillChoiceBox(*CBAddShape, "Отсутствует", DistinctValues(kAdvAddShapeTable, "FName"));
     });
 }

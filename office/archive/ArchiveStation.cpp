@@ -126,9 +126,18 @@ std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
     const bool pricesRestored =
         std::any_of(restored.begin(), restored.end(),
                     [&](const std::string& file) { return AnsiUpperCase(file) == prices; });
+    if (!pricesRestored)
+        return {};
+    const TRatePutBack putBack = PutBackPricesRate(carried);
+    if (!putBack.Problem.empty())
+        return Format(
+            "Цены сеток расценок восстановлены из копии, но её курс у.е. не принят: %s\n"
+            "Курс у.е. оставлен прежним, %.2f: проверьте его и цены на странице «Расценки "
+            "рекламы» прежде, чем менять курс.",
+            {putBack.Problem, RateCents(OfficeSettings.Rate)});
     // Prices that follow no rate bill the same by any rate: only a station that converts its
     // prices by the rate needs the one they stood at.
-    if (!pricesRestored || PutBackPricesRate(carried) || !OfficeSettings.UseRate)
+    if (putBack.Carried || !OfficeSettings.UseRate)
         return {};
     return Format(
         "Цены сеток расценок восстановлены из копии, в которой не записан курс у.е. этих цен "

@@ -50,9 +50,10 @@ TCarriedSettings SettingsCarriedWith(const std::vector<bool>& ticked);
 // backup was made by an earlier version.
 TCarriedSettings BackupCarriedSettings(const std::filesystem::path& backupFolder);
 // After a restore of the table files `restored` (the folder's names): puts back the settings
-// the restored state carried with them. What to warn the user of when AdvCost came back without
-// the rate its prices stood at while the station's prices follow one; empty otherwise. Throws
-// when the station ini cannot be written.
+// the restored state carried with them. What to warn the user of when AdvCost came back with a
+// rate pair the money page would refuse (the station's pair stays), or without the rate its
+// prices stood at while the station's prices follow one; empty otherwise. Throws when the
+// station ini cannot be written.
 std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
                                    const TCarriedSettings& carried);
 

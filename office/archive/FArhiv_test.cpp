@@ -9,6 +9,7 @@
 
 #include "office/archive/ArchiveStation.h"
 #include "office/archive/FArhiv.h"
+#include "office/archive/TableArchive.h"
 #include "office/archive/WorkWindowTestSupport.h"
 #include "office/shell/ExchangeRate.h"
 #include "office/shell/OfficeTypes.h"
@@ -170,6 +171,65 @@ TEST_F(ArchiveWindow, RestoredPricesComeBackWithTheRateTheyStoodAt)
         TIniFile ini(ZMIni.IniFileName);
         EXPECT_EQ(ini.ReadFloat("Settings", "Rate", 0), 25);
         EXPECT_TRUE(ini.ReadBool("Settings", "UseRate", false));
+    }
+}
+
+// A restored state whose pair the money page would refuse (prices that follow a rate of 0, or
+// a rate outside the range) leaves the station's pair and says why; a sound one comes back, from
+// an archive and from a daily backup alike.
+TEST_F(ArchiveWindow, APairTheMoneyPageRefusesIsToldAndTheStationKeepsItsOwn)
+{
+    const struct {
+        const char* rate;     // as the state carries it, with "по курсу у.е." ticked
+        const char* refused;  // nullptr: put back
+        double putBack;
+    } cases[] = {
+        {"0", "Курс у.е. не задан", 0},
+        {"-0", "Курс у.е. не задан", 0},
+        {"0.005", nullptr, 0.01},
+        {"-25", "от 0,01 до 100000", 0},
+        {"25", nullptr, 25},
+    };
+    for (const bool archive : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(archive ? "archive, " : "daily backup, ") + c.rate);
+            TArhForm form;
+            StoreRate(50);
+            OfficeSettings.UseRate = false;
+            TIniFile(ZMIni.IniFileName).WriteBool("Settings", "UseRate", false);
+            const TCarriedSettings carried = {{"Rate", c.rate}, {"UseRate", "1"}};
+            if (archive) {
+                fs::create_directories(ArchiveFolderOf(bases));
+                WriteTableArchive(ArchivedTableFiles(bases, std::vector<bool>(kTableCount, true)),
+                                  ArchiveFileFor(ArchiveFolderOf(bases), Now()), {}, carried);
+            } else {
+                ASSERT_TRUE(BackupTables({}).Recorded);
+                TIniFile ini(ReadBackupPoints(bases).front().File / BackupIniName);
+                for (const auto& [name, value] : carried)
+                    ini.WriteString(BackupSettingsSection, name, value);
+            }
+            station.dialogs.clear();
+            Restore(form, archive);
+            EXPECT_EQ(Told().back(), "Восстановление выполнено!");
+            TIniFile ini(ZMIni.IniFileName);
+            if (c.refused) {
+                ASSERT_EQ(Told().size(), 3u);
+                EXPECT_NE(Told()[1].find(c.refused), std::string::npos) << Told()[1];
+                EXPECT_NE(Told()[1].find("оставлен прежним, 50.00"), std::string::npos)
+                    << Told()[1];
+                EXPECT_EQ(station.dialogs.asked()[1].message.type, mtWarning);
+                EXPECT_EQ(OfficeSettings.Rate, 50);
+                EXPECT_FALSE(OfficeSettings.UseRate);
+                EXPECT_EQ(ini.ReadFloat("Settings", "Rate", 0), 50);
+                EXPECT_FALSE(ini.ReadBool("Settings", "UseRate", true));
+            } else {
+                EXPECT_EQ(Told().size(), 2u);
+                EXPECT_EQ(OfficeSettings.Rate, c.putBack);
+                EXPECT_TRUE(OfficeSettings.UseRate);
+                EXPECT_EQ(ini.ReadFloat("Settings", "Rate", 0), c.putBack);
+                EXPECT_TRUE(ini.ReadBool("Settings", "UseRate", false));
+            }
+        }
     }
 }
 

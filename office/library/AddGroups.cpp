@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DisabledWhile.h"
 #include "shared/Engine.h"
 #include "shared/ErrorReport.h"
 #include "shared/ZMFolder.h"
@@ -440,10 +442,25 @@ void TAddGrpForm::BtnSaveClick()
         ShowError("Каталог " + CurrentFolder + " не существует");
         return;
     }
-    running_ = true;
-    cancelled_ = false;
-    BtnSave->setEnabled(false);
-    BtnCancelRun->setEnabled(true);
+    {
+        // However the run ends (a table another workplace holds stops it), the window can be
+        // closed and the run started again.
+        running_ = true;
+        cancelled_ = false;
+        const TDisabledWhile adding(*BtnSave);
+        BtnCancelRun->setEnabled(true);
+        const auto ended = qScopeGuard([this] {
+            running_ = false;
+            BtnCancelRun->setEnabled(false);
+            PB1->hide();
+        });
+        AddFolderFiles();
+    }
+    BuildFileList();
+}
+
+void TAddGrpForm::AddFolderFiles()
+{
     LbSkipped->clear();
     Skipped.clear();
 
@@ -482,10 +499,6 @@ void TAddGrpForm::BtnSaveClick()
         if (!cancelled_ && editor->BatchSize() > 0 && RunSongCardEditor(*editor, card))
             Stored = true;
     }
-    running_ = false;
-    BtnSave->setEnabled(true);
-    BtnCancelRun->setEnabled(false);
-    BuildFileList();
 }
 
 void TAddGrpForm::PlayFileRow(int row)

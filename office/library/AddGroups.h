@@ -85,6 +85,8 @@ public:
     TNameOptions Options() const;
 
 private:
+    // Adds the listed files of the folder through the song card editor.
+    void AddFolderFiles();
     void ShowOptions();
     // Pre-listens to the file of a row, prepared as it would be added.
     void PlayFileRow(int row);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include "office/library/LibraryTestStation.h"
 #include "office/library/SongDefaultMix.h"
 #include "office/library/SongEdStyle.h"
+#include "office/shell/OfficeLockWaitInForce.h"
 #include "platform/db/sql/Table.h"
+#include "platform/testing/LockingChild.h"
 #include "shared/media/MediaFileRec.h"
 
 namespace fs = std::filesystem;
@@ -229,6 +232,44 @@ TEST_F(AddGroupsTest, TheWindowAddsNewFilesThroughTheEditorAndListsTheSkippedOne
     form.BtnSaveClick();
     EXPECT_EQ(station.dialogs.asked().size(), 2u);
     EXPECT_EQ(S::Count("SELECT COUNT(*) FROM " + S::Table(kBaseSongTable)), 2);
+}
+
+// An adding run stopped by a table another workplace holds leaves the window as before the run:
+// it closes, and the same button adds the files once the table is free.
+TEST(AddGroupsHeldTable, ARunThatMetAHeldTableLeavesTheWindowToRunAgainOrClose)
+{
+    const OfficeLockWaitInForce
+        wait;  // before the station: a table keeps the wait it was opened with
+    LibraryTestStation station;
+    station.Tone("Rock/Кино - Кукушка.mp3");
+    S::Exec("INSERT INTO " + S::Table(kUseStyleTable) + " (FType, FName) VALUES (0, \"Хиты\")");
+    S::Exec("INSERT INTO " + S::Table(kUseStyleTable) + " (FType, FName) VALUES (1, \"Рок\")");
+    TAddGrpForm form;
+    form.SelectFolder((station.music / "Rock").string());
+    ASSERT_EQ(form.Files.size(), 1u);
+    {
+        LockingChild otherWorkplace(LibraryTable(kBaseSongTable), F_WRLCK);
+        ASSERT_TRUE(otherWorkplace.locked());
+        EXPECT_ANY_THROW(form.BtnSaveClick());
+    }
+    EXPECT_TRUE(form.BtnSave->isEnabled());
+    EXPECT_FALSE(form.BtnCancelRun->isEnabled());
+
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        auto& editor = static_cast<TSongEdStyleForm&>(dialog);
+        editor.LbArray->selectAll();
+        editor.AttributeBoxes[usCategory]->setCurrentRow(0);
+        editor.AttributeBoxes[usStyle]->setCurrentRow(0);
+        editor.AttributeBoxes[usDayPart]->setCurrentRow(0);
+        editor.BtnSaveClick();
+        return dialog.result();
+    });
+    station.dialogs.Answer(mrNo);  // no automatic fades
+    form.BtnSave->click();
+    EXPECT_TRUE(form.Stored);
+    EXPECT_EQ(S::Count("SELECT COUNT(*) FROM " + S::Table(kBaseSongTable)), 1);
+    form.BtnClose->click();
+    EXPECT_EQ(form.result(), mrOk);
 }
 
 // The tree's top node is the music folder itself, so a music folder with songs and no

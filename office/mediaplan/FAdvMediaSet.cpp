@@ -17,7 +17,6 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "office/shell/ExchangeRate.h"
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
@@ -469,20 +468,8 @@ TMoneySettings TAdvMediaSet::Edited() const
             CBWithNDS->isChecked()};
 }
 
-std::string UseRateProblem(const TMoneySettings& edited)
-{
-    if (!edited.UseRate || RateCents(edited.Rate) >= 0.01)
-        return {};
-    return "Курс у.е. не задан: расценки рекламы не могут следовать курсу. Укажите курс "
-           "1 у.е. или снимите отметку «Расценки рекламы по курсу у.е.».";
-}
-
 void TAdvMediaSet::SBStoreClick()
 {
-    if (const std::string problem = UseRateProblem(Edited()); !problem.empty()) {
-        DataBaseMessage(problem, mtError, mbOKOnly);
-        return;
-    }
     const TMoneyStoreResult result = StoreMoneySettings(Edited());
     if (!result.Problem.empty()) {
         DataBaseMessage(result.Problem, mtError, mbOKOnly);

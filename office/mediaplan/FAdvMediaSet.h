@@ -26,10 +26,6 @@ class QPushButton;
 class QTableWidget;
 class QTimeEdit;
 
-// Why the edited money settings cannot be stored as they stand, empty when they can: prices
-// that follow the conventional unit need its rate, and an editor at its lowest reads "не задан".
-std::string UseRateProblem(const TMoneySettings& edited);
-
 class TAdvMediaSet : public QWidget {
     Q_OBJECT
 public:

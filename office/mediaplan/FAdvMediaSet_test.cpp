@@ -56,25 +56,6 @@ TEST(AdvMediaSetTest, ARateThatRoundsToZeroIsRefusedAndNoPriceChanges)
     EXPECT_EQ(AdvTestStation::Rows(kAdvCostTable, "FCost")[0][0], SqlValue(300.0));
 }
 
-TEST(AdvMediaSetTest, PricesByTheUnitNeedTheUnitsRate)
-{
-    struct Case {
-        double rate;
-        bool useRate;
-        bool refused;
-    };
-    const Case cases[] = {
-        {0, true, true},     {0.004, true, true}, {0.005, true, false},
-        {0.01, true, false}, {33, true, false},   {0, false, false},
-    };
-    for (const Case& c : cases) {
-        TMoneySettings edited;
-        edited.Rate = c.rate;
-        edited.UseRate = c.useRate;
-        EXPECT_EQ(!UseRateProblem(edited).empty(), c.refused) << c.rate << " " << c.useRate;
-    }
-}
-
 TEST(AdvMediaSetTest, TickingPricesByTheUnitWithoutItsRateIsRefusedWithAMessage)
 {
     AdvTestStation station;

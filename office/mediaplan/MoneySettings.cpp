@@ -59,11 +59,16 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
     const double oldRate = RateCents(OfficeSettings.Rate);
     const double newRate = RateCents(settings.Rate);
     const bool rateChanged = newRate != oldRate;
-    // A rate left as it stands may be stored again as it is (0: never set), so that the other
-    // settings can still be stored; a rate entered must be one a price can be divided by.
-    if (rateChanged && !RateProblem(newRate).empty()) {
-        result.Problem = RateProblem(newRate);
-        return result;
+    // A rate left as it stands, with prices that follow none, may be stored again as it is (0:
+    // never set; or a wrong one from the ini), so that the other settings can still be stored.
+    // A rate entered, or one the prices are to follow, makes a pair that must be sound, and a
+    // rate entered lies in the editor's range: "не задан" does not replace a rate set.
+    if (rateChanged || settings.UseRate) {
+        result.Problem = RatePairProblem(newRate, settings.UseRate);
+        if (result.Problem.empty() && rateChanged)
+            result.Problem = RateProblem(newRate);
+        if (!result.Problem.empty())
+            return result;
     }
     const bool convert = settings.UseRate && rateChanged;
     if (convert && !RateProblem(oldRate).empty())

@@ -24,13 +24,13 @@ struct TMoneyStoreResult {
 };
 
 // Checks and stores the settings. Tax rates that leave no share for the net (together 100 %
-// or more) are refused, and so is a changed exchange rate outside 0.01..100000 (to two
-// decimals). With "UseRate" and a rate other than the stored one every price of every grid is
-// converted in one statement, price / old rate × new rate, and the new rate is stored with
-// the prices as one change (a program killed on the way leaves both old or both new). A
-// stored rate outside the range (0, the default, never set; or a wrong one from the ini)
-// gives no factor to convert by: the prices stay as they are and the note says so. A
-// conversion a killed program left is settled first.
+// or more) are refused, and so is a changed exchange rate, or the one prices are to follow,
+// that makes no sound pair with "UseRate" (RatePairProblem). With "UseRate" and a rate other than
+// the stored one every price of every grid is converted in one statement, price / old rate × new
+// rate, and the new rate is stored with the prices as one change (a program killed on the way
+// leaves both old or both new). A stored rate outside the range (0, the default, never set; or a
+// wrong one from the ini) gives no factor to convert by: the prices stay as they are and the note
+// says so. A conversion a killed program left is settled first.
 TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings);
 
 // Settles a rate conversion a killed program left (the money settings' page does it when it

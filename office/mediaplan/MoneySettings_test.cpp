@@ -74,13 +74,16 @@ TEST_F(MoneySettingsTest, TaxRatesOfAHundredPerCentAreRefusedAndNothingStored)
 TEST_F(MoneySettingsTest, RatesOutsideTheRangeAreRefusedAndNothingChanges)
 {
     OfficeSettings.Rate = 30;
-    for (double rate : {0.0, 0.004, -5.0, 100000.01}) {
-        SCOPED_TRACE(rate);
-        const TMoneyStoreResult result = StoreMoneySettings({"грн.", rate, true, 0, 0, false});
-        EXPECT_FALSE(result.Problem.empty());
-        EXPECT_DOUBLE_EQ(Price(), 300);
-        EXPECT_EQ(OfficeSettings.Rate, 30);
-        EXPECT_EQ(OfficeSettings.Currency, "руб.");
+    for (const bool useRate : {true, false}) {
+        for (double rate : {0.0, -0.0, 0.004, -5.0, 100000.01}) {
+            SCOPED_TRACE(std::to_string(rate) + (useRate ? " по курсу" : ""));
+            const TMoneyStoreResult result =
+                StoreMoneySettings({"грн.", rate, useRate, 0, 0, false});
+            EXPECT_FALSE(result.Problem.empty());
+            EXPECT_DOUBLE_EQ(Price(), 300);
+            EXPECT_EQ(OfficeSettings.Rate, 30);
+            EXPECT_EQ(OfficeSettings.Currency, "руб.");
+        }
     }
 }
 

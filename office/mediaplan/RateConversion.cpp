@@ -95,15 +95,19 @@ TConversion Decode(const std::string& bytes)
     }
     if (!in.AtEnd())
         in.Damaged("повреждена (лишние данные в конце)");
-    // Either rate may be settled into the station's: each must be one a station may set, and
-    // is the rate to two decimals, which is what the prices were converted by.
-    for (double* rate : {&conversion.OldRate, &conversion.NewRate}) {
-        if (const std::string problem = RateProblem(*rate); !problem.empty()) {
+    // Either rate may be settled into the station's, whose prices follow it: each must make a
+    // sound pair so, and must be a rate to two decimals, as the station stores it. The prices
+    // were converted by the rate as the record names it: one of more decimals (another
+    // program's record) would be settled as another rate than they stand at.
+    for (const double rate : {conversion.OldRate, conversion.NewRate}) {
+        std::string problem = RatePairProblem(rate, true);
+        if (problem.empty() && RateCents(rate) != rate)
+            problem = "Курс у.е. задаётся с точностью до 0,01";
+        if (!problem.empty()) {
             std::ostringstream shown;
-            shown << *rate;
+            shown << rate;
             in.Damaged("повреждена: курс у.е. " + shown.str() + " в ней недопустим. " + problem);
         }
-        *rate = RateCents(*rate);
     }
     return conversion;
 }
@@ -176,8 +180,10 @@ fs::path RateConversionPath()
 void ConvertPricesToRate(double oldRate, double newRate, const TRateStore& store,
                          paradox::FileLayer* files)
 {
+    // The prices are converted by the rates as they are stored, so that the rate stored is the
+    // one they stand at.
     for (double* rate : {&oldRate, &newRate}) {
-        if (const std::string problem = RateProblem(*rate); !problem.empty())
+        if (const std::string problem = RatePairProblem(*rate, true); !problem.empty())
             throw EInOutError(problem);
         *rate = RateCents(*rate);
     }

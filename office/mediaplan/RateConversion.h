@@ -31,16 +31,18 @@ public:
 std::filesystem::path RateConversionPath();
 
 // Converts every price of AdvCost (price / old rate × new rate, both rates to two decimals; a
-// blank price stays blank) and stores the new rate, to two decimals, through `store`. Throws when a
-// rate has a RateProblem, when a conversion is still to be settled, or when the change fails:
-// before the prices changed everything is as it was; after, ERateNotStored. `files`: where the
-// record's and the table's writes go (tests).
+// blank price stays blank) and stores the new rate, to two decimals, through `store`. Throws
+// when a rate makes no sound pair with prices that follow it (RatePairProblem), when a
+// conversion is still to be settled, or when the change fails: before the prices changed
+// everything is as it was; after, ERateNotStored. `files`: where the record's and the table's
+// writes go (tests).
 void ConvertPricesToRate(double oldRate, double newRate, const TRateStore& store,
                          paradox::FileLayer* files = nullptr);
 
 // Settles a conversion a killed program left, storing the rate its prices stand at; that
 // rate, or nullopt when none was left. Throws ERecordFile when the record cannot be read or
-// names a rate with a RateProblem (it stays, nothing is stored), other errors when the table
-// or the store refuse.
+// names a rate that makes no sound pair with prices that follow it, or one of more than two
+// decimals, which its prices were converted by but the station cannot store (the record stays,
+// nothing is stored); other errors when the table or the store refuse.
 std::optional<double> SettleRateConversion(const TRateStore& store,
                                            paradox::FileLayer* files = nullptr);

@@ -185,7 +185,7 @@ TEST_F(RateConversionTest, ADamagedRecordStopsTheChangeWithItsReasonAndStays)
 }
 
 // A conversion record naming a rate no station may set, as another program could leave one:
-// settling refuses it with the range the money page gives a typed rate, stores nothing and
+// settling refuses it in the words the money page gives a typed rate, stores nothing and
 // leaves the record.
 TEST_F(RateConversionTest, ARecordWithARateOutsideTheRangeIsRefusedAndNothingStored)
 {
@@ -208,7 +208,7 @@ TEST_F(RateConversionTest, ARecordWithARateOutsideTheRangeIsRefusedAndNothingSto
             }
             WriteRecordFile(RateConversionPath(), "ZMRATE01", record.Bytes());
             const TMoneyStoreResult settled = SettlePendingRateChange();
-            EXPECT_NE(settled.Problem.find("от 0,01 до 100000"), std::string::npos)
+            EXPECT_NE(settled.Problem.find(RatePairProblem(bad, true)), std::string::npos)
                 << settled.Problem;
             EXPECT_EQ(StoredRate(), 30);
             EXPECT_EQ(OfficeSettings.Rate, 30);
@@ -219,9 +219,8 @@ TEST_F(RateConversionTest, ARecordWithARateOutsideTheRangeIsRefusedAndNothingSto
     }
 }
 
-// A rate of 0.005 is the rate 0.01 wherever it reaches the station: typed on the money page,
-// handed to the conversion, or named by a record whose prices were converted by 0.01 (another
-// program's, or an earlier version's). The ini holds the rate the prices stand at.
+// A rate of 0.005 is the rate 0.01 wherever it is typed: on the money page, or handed to the
+// conversion. The prices are converted by 0.01, the rate the ini then holds.
 TEST_F(RateConversionTest, TheSmallestRateIsTakenToTwoDecimalsWhereverItComesFrom)
 {
     struct Case {
@@ -234,17 +233,6 @@ TEST_F(RateConversionTest, TheSmallestRateIsTakenToTwoDecimalsWhereverItComesFro
              ASSERT_EQ(StoreMoneySettings({"руб.", 0.005, true, 0, 0, false}).Problem, "");
          }},
         {"handed to the conversion", [] { ConvertPricesToRate(30, 0.005, StoreRate); }},
-        {"settled from a record",
-         [] {
-             const TRateStore dies = [](double) { throw EInOutError("killed"); };
-             EXPECT_THROW(ConvertPricesToRate(30, 0.01, dies), ERateNotStored);
-             std::string bytes = *ReadRecordFile(RateConversionPath(), "ZMRATE01", "record");
-             TRecordWriter newRate;
-             newRate.F64(0.005);
-             bytes.replace(8, 8, newRate.Bytes());
-             WriteRecordFile(RateConversionPath(), "ZMRATE01", bytes);
-             ASSERT_EQ(SettlePendingRateChange().Problem, "");
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,6 +243,101 @@ TEST_F(RateConversionTest, TheSmallestRateIsTakenToTwoDecimalsWhereverItComesFro
         EXPECT_FALSE(fs::exists(RateConversionPath()));
         StoreRate(30);
         FillPrices();
+    }
+}
+
+// Every way a rate comes in keeps to the one rule of a pair with prices that follow the rate,
+// and a pair refused is told in the money page's words while the station keeps its own: stored
+// from the money page, handed to the conversion, or named by a record whose prices stand
+// converted by it (as a program killed before storing the rate, or another program, leaves
+// one). A record of a rate of more decimals than the station stores is refused: settled to two
+// decimals, the rate would not be the one its prices were converted by (0.005 against 0.01,
+// twice the price). Accepted, the prices stand converted by exactly the rate stored.
+TEST_F(RateConversionTest, EveryWayARateComesInKeepsToTheMoneyPagesRule)
+{
+    const char* const notSet = "Курс у.е. не задан";
+    const char* const range = "от 0,01 до 100000";
+    const char* const decimals = "с точностью до 0,01";
+    struct Way {
+        const char* what;
+        bool record;
+        std::function<std::string(double rate)> bringIn;  // what is told
+    };
+    const Way ways[] = {
+        {"stored from the money page", false,
+         [](double rate) {
+             return StoreMoneySettings({"руб.", rate, true, 0, 0, false}).Problem;
+         }},
+        {"handed to the conversion", false,
+         [](double rate) {
+             try {
+                 ConvertPricesToRate(30, rate, StoreRate);
+                 return std::string();
+             } catch (const EInOutError& refused) {
+                 return refused.message();
+             }
+         }},
+        {"named by a record", true,
+         [](double rate) {
+             // Monday 00-01 of "Ночная", 300.00 at 30, type and range blank, stands converted.
+             const double after = 300 / 30.0 * rate;
+             TRecordWriter record;
+             record.F64(30);
+             record.F64(rate);
+             record.U64(1);
+             record.Text("Ночная");
+             for (const int64_t part : {0, 0, 0, 0})
+                 record.I64(part);
+             record.F64(300);
+             record.F64(after);
+             WriteRecordFile(RateConversionPath(), "ZMRATE01", record.Bytes());
+             AdvTestStation::Exec("UPDATE " + AdvTable(kAdvCostTable) +
+                                  " SET FCost = " + std::to_string(after) +
+                                  " WHERE FName = \"Ночная\" AND FDayOfWeek = 0 AND FHour = 0");
+             return SettlePendingRateChange().Problem;
+         }},
+    };
+    const struct {
+        double rate;
+        const char* refused;        // nullptr: taken
+        const char* recordRefused;  // the same for a record
+        double stored;
+    } rates[] = {
+        {0, notSet, notSet, 0},            // never set, the prices to follow it
+        {-0.0, notSet, notSet, 0},         // the same
+        {0.005, nullptr, decimals, 0.01},  // 0.01 to two decimals
+        {-5, range, range, 0},
+        {40, nullptr, nullptr, 40},
+    };
+    for (const Way& way : ways) {
+        for (const auto& r : rates) {
+            SCOPED_TRACE(std::string(way.what) + ", " + std::to_string(r.rate));
+            OfficeSettings.UseRate = true;
+            const std::vector<double> before = Prices();
+            const std::string told = way.bringIn(r.rate);
+            const char* refused = way.record ? r.recordRefused : r.refused;
+            if (refused) {
+                EXPECT_NE(told.find(refused), std::string::npos) << told;
+                EXPECT_EQ(StoredRate(), 30);
+                EXPECT_EQ(OfficeSettings.Rate, 30);
+                EXPECT_TRUE(OfficeSettings.UseRate);
+                EXPECT_EQ(fs::exists(RateConversionPath()), way.record) << "a record stays";
+                if (!way.record) {
+                    EXPECT_EQ(Prices(), before);
+                }
+            } else {
+                EXPECT_EQ(told, "");
+                EXPECT_EQ(StoredRate(), r.stored);
+                EXPECT_EQ(OfficeSettings.Rate, r.stored);
+                EXPECT_FALSE(fs::exists(RateConversionPath()));
+                if (!way.record) {
+                    EXPECT_EQ(Prices(), Converted(before, 30, r.stored));
+                }
+            }
+            std::error_code gone;
+            fs::remove(RateConversionPath(), gone);
+            StoreRate(30);  // the prices as they stand are the next case's at 30
+        }
     }
 }
 

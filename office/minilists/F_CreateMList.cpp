@@ -21,6 +21,7 @@
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/DisabledWhile.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
@@ -161,10 +162,10 @@ TFr_CreateMList::TFr_CreateMList(QWidget* parent) : QDialog(parent)
 void TFr_CreateMList::SBEditAddShapeClick()
 {
     const std::string chosen = Chosen(*CBAddShape);
-    SBEditAddShape->setEnabled(false);
-    if (AddShapeEditor)
+    if (AddShapeEditor) {
+        const TDisabledWhile editing(*SBEditAddShape);
         AddShapeEditor(chosen);
-    SBEditAddShape->setEnabled(true);
+    }
     // The editor may have renamed or deleted it: a name gone selects "Отсутствует".
     FillChoice(*CBAddShape, "Отсутствует", DistinctValues(GetTablePath(kAdvAddShapeTable), "FName"),
                chosen);

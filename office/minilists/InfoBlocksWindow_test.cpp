@@ -1,5 +1,7 @@
 #include "office/minilists/InfoBlocksWindow.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -21,6 +24,8 @@
 #include "office/minilists/F_MListClearOldWindow.h"
 #include "office/minilists/MinilistTestStation.h"
 #include "office/shell/AddShapeEditing.h"
+#include "office/shell/OfficeLockWaitInForce.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
 #include "shared/station/ZMCommands.h"
@@ -280,6 +285,32 @@ TEST(InfoBlocksWindow, TheFillUpTemplateButtonOpensTheEditorAndReadsTheListAgain
     EXPECT_TRUE(dialog.SBEditAddShape->isEnabled());
     EXPECT_EQ(dialog.CBAddShape->currentIndex(), 0);
     EXPECT_GE(dialog.CBAddShape->findText("Longer"), 1);
+}
+
+// The fill-up template editor meets its table held by another workplace: the opening fails, and
+// the button is not left disabled by it, so that it opens the editor once the table is free.
+TEST(InfoBlocksWindow, TheFillUpTemplateButtonOpensTheEditorOnceItsHeldTableIsFree)
+{
+    const OfficeLockWaitInForce
+        wait;  // before the station: a table keeps the wait it was opened with
+    WindowStation station;
+    station.AddRow(kAdvAddShapeTable, {{"FName", "Short"}});
+    int opened = 0;
+    // The editor reads the templates first, as the advertising editor does.
+    AddShapeEditor = [&opened](const std::string&) {
+        DistinctValues(GetTablePath(kAdvAddShapeTable), "FName");
+        ++opened;
+    };
+    const auto noEditor = qScopeGuard([] { AddShapeEditor = nullptr; });
+    TFr_CreateMList dialog;
+    {
+        LockingChild otherWorkplace(GetTablePath(kAdvAddShapeTable), F_WRLCK);
+        ASSERT_TRUE(otherWorkplace.locked());
+        EXPECT_ANY_THROW(dialog.SBEditAddShape->click());
+    }
+    EXPECT_TRUE(dialog.SBEditAddShape->isEnabled());
+    dialog.SBEditAddShape->click();
+    EXPECT_EQ(opened, 1);
 }
 
 TEST(InfoBlocksWindow, TheBlockLengthShowsWithItsCaptionOnlyForAFillUpTemplate)

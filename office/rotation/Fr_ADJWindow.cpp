@@ -27,6 +27,7 @@
 #include "office/rotation/UseCategory.h"
 #include "office/shell/AddShapeEditing.h"
 #include "office/shell/FDialog.h"
+#include "platform/ui/DisabledWhile.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 
@@ -624,10 +625,10 @@ void TFr_ADJ::SBEditAddShapeClick()
 {
     const std::string chosen =
         CBAddShape->currentIndex() > 0 ? CBAddShape->currentText().toStdString() : std::string();
-    SBEditAddShape->setEnabled(false);
-    if (AddShapeEditor)
+    if (AddShapeEditor) {
+        const TDisabledWhile editing(*SBEditAddShape);
         AddShapeEditor(chosen);
-    SBEditAddShape->setEnabled(true);
+    }
     // The editor may have renamed or deleted the template: a name gone selects "Отсутствует",
     // which the hour then stores.
     lists_.AddShapes = ReadAddShapeNames();

@@ -216,6 +216,50 @@ TEST_F(GeneratorRun, RepeatedCategoryRowsAreOneCategoryAndTheFirstRowWins)
               std::vector<SqlValue>{"\\p1.MP3"});
 }
 
+// A placed song plays as its card says: every mix and level value of the card reaches the
+// song's row of the generated day, each in its own column. The card's values all differ, so a
+// value carried into another one's place shows.
+TEST_F(GeneratorRun, APlacedSongKeepsEveryMixValueOfItsCard)
+{
+    Category("Pop", 0, "P");
+    Protect("P", 0, 0, 1, 5);
+    RotationStation::AddRow(kBaseSongTable, {{"FName", std::string("p1")},
+                                             {"FArtist", std::string("Ann")},
+                                             {"FCategory", std::string("Pop")},
+                                             {"FPath", std::string("\\P1.MP3")},
+                                             {"FDayPart", std::string("*")},
+                                             {"FTime", int64_t{200000}},
+                                             {"FStartTime", int64_t{1250}},
+                                             {"FFadeInLen", int64_t{2500}},
+                                             {"FFadeOutLen", int64_t{3750}},
+                                             {"FMixIn", int64_t{5000}},
+                                             {"FMixOut", int64_t{6250}},
+                                             {"FAbort", int64_t{7500}},
+                                             {"FIntro", int64_t{8750}},
+                                             {"FOutro", int64_t{10000}},
+                                             {"FProtect", int64_t{11250}},  // the liner's time
+                                             {"FStartVol", int64_t{35}},
+                                             {"FEndVol", int64_t{65}},
+                                             {"FNoAutoMix", int64_t{1}},
+                                             {"FHAmplif", int64_t{-375}}});
+    RotationStation::AddRow(
+        kPatternsTable,
+        {{"FName", std::string("Day")}, {"FHour", int64_t{7}}, {"FNameHour", std::string("H1")}});
+    Clock("H1", 0, skCategory, "Pop");
+    ASSERT_TRUE(lister.CreateList("Day", kDay));
+
+    const char* const mixColumns[] = {
+        "FTime",  "FStartTime", "FFadeInLen", "FFadeOutLen", "FMixIn",  "FMixOut",    "FAbort",
+        "FIntro", "FOutro",     "FProtect",   "FStartVol",   "FEndVol", "FNoAutoMix", "FHAmplif"};
+    for (const char* column : mixColumns) {
+        const auto card = RotationStation::Rows(kBaseSongTable, column);
+        const auto placed = RotationStation::Rows(kEditListTable, std::string("FPath, ") + column);
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(placed[0][0], SqlValue("\\P1.MP3"));
+        EXPECT_EQ(placed[0][1], card.at(0).at(0)) << column;
+    }
+}
+
 TEST_F(GeneratorRun, AnUnfilledSlotIsSavedWithoutThePathItsElementKept)
 {
     lister.SetDate(kDay);

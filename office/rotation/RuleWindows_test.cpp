@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -7,8 +9,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include "office/rotation/FFlowCategoryWindow.h"
 #include "office/rotation/FPreferenceWindow.h"
@@ -20,7 +24,10 @@
 #include "office/rotation/RuleTestSupport.h"
 #include "office/rotation/UseCategoryWindow.h"
 #include "office/rotation/UseNetBroad.h"
+#include "office/shell/AddShapeEditing.h"
 #include "office/shell/FDialog.h"
+#include "office/shell/OfficeLockWaitInForce.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/ui/Grids.h"
 
 namespace {
@@ -124,6 +131,35 @@ TEST_F(RuleWindows, MusicHourPageInsertsMovesAndKeepsBlocksOutOfRelayHours)
     THourParams params;
     ASSERT_TRUE(ReadHourParams("Утро", params));
     EXPECT_EQ(params.Type, 1);
+}
+
+// The fill-up template editor meets its table held by another workplace: the opening fails, and
+// the button is not left disabled by it, so that it opens the editor once the table is free.
+TEST_F(RuleWindows, TheFillUpTemplateButtonOpensTheEditorOnceItsHeldTableIsFree)
+{
+    const OfficeLockWaitInForce wait;  // before the table is first opened: it keeps its wait
+    CreateTable(GetTablePath(kAdvAddShapeTable), kAdvAddShapeTable);
+    int opened = 0;
+    // The editor reads the templates first, as the advertising editor does.
+    AddShapeEditor = [&opened](const std::string&) {
+        const TRuleTable templates(kAdvAddShapeTable);
+        ++opened;
+    };
+    const auto noEditor = qScopeGuard([] { AddShapeEditor = nullptr; });
+    TFr_ADJ page;
+    page.Init();
+    Type("Блок");
+    page.SBAddBlkClick();
+    page.Run();
+    ASSERT_TRUE(page.SBEditAddShape->isEnabled());
+    {
+        LockingChild otherWorkplace(GetTablePath(kAdvAddShapeTable), F_WRLCK);
+        ASSERT_TRUE(otherWorkplace.locked());
+        EXPECT_ANY_THROW(page.SBEditAddShapeClick());
+    }
+    EXPECT_TRUE(page.SBEditAddShape->isEnabled());
+    page.SBEditAddShape->click();
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(RuleWindows, DayPartEditorStoresTheHoursForbidden)

@@ -30,7 +30,8 @@ void WriteStationSettings(Write write)
 
 double RateCents(double rate)
 {
-    return std::round(rate * 100) / 100;
+    // Adding 0 turns -0 into 0, which the ini then stores as such.
+    return std::round(rate * 100) / 100 + 0.0;
 }
 
 std::string RateProblem(double rate)
@@ -39,6 +40,15 @@ std::string RateProblem(double rate)
     if (cents >= 0.01 && cents <= 100000)
         return {};
     return "Курс у.е. должен быть от 0,01 до 100000";
+}
+
+std::string RatePairProblem(double rate, bool useRate)
+{
+    if (rate == 0)
+        return useRate ? "Курс у.е. не задан: расценки рекламы не могут следовать курсу. Укажите "
+                         "курс 1 у.е. или снимите отметку «Расценки рекламы по курсу у.е.»."
+                       : std::string();
+    return RateProblem(rate);
 }
 
 void StoreRate(double rate)
@@ -56,25 +66,33 @@ TCarriedSettings SettingsCarriedBy(int number)
             {UseRateKey, OfficeSettings.UseRate ? "1" : "0"}};
 }
 
-bool PutBackPricesRate(const TCarriedSettings& carried)
+TRatePutBack PutBackPricesRate(const TCarriedSettings& carried)
 {
     const auto rateText = carried.find(RateKey);
     const auto useRateText = carried.find(UseRateKey);
+    TRatePutBack putBack;
+    putBack.Carried = rateText != carried.end() || useRateText != carried.end();
+    if (!putBack.Carried)
+        return putBack;
+    // A rate that does not read as a number is outside every range.
     double rate = 0;
-    if (rateText == carried.end() || useRateText == carried.end() ||
-        !TryStrToFloat(rateText->second, rate) ||
-        (useRateText->second != "0" && useRateText->second != "1"))
-        return false;
-    // 0 is the rate of a station that never set one: its prices follow none.
-    if (rate != 0 && !RateProblem(rate).empty())
-        return false;
-    const double cents = RateCents(rate);
+    if (rateText == carried.end() || !TryStrToFloat(rateText->second, rate))
+        rate = std::nan("");
+    if (useRateText == carried.end() ||
+        (useRateText->second != "0" && useRateText->second != "1")) {
+        putBack.Problem = "Отметка «Расценки рекламы по курсу у.е.» не прочитана";
+        return putBack;
+    }
     const bool useRate = useRateText->second == "1";
+    putBack.Problem = RatePairProblem(rate, useRate);
+    if (!putBack.Problem.empty())
+        return putBack;
+    const double cents = RateCents(rate);
     WriteStationSettings([&](TIniFile& ini) {
         ini.WriteFloat("Settings", RateKey, cents);
         ini.WriteBool("Settings", UseRateKey, useRate);
     });
     OfficeSettings.Rate = cents;
     OfficeSettings.UseRate = useRate;
-    return true;
+    return putBack;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "office/shell/ShellTestStation.h"
 #include "platform/rtl/IniFile.h"
 #include "shared/station/StationTables.h"
@@ -19,8 +22,41 @@ TEST(ExchangeRate, OnlyThePricesCarryTheRateTheyStandAt)
     EXPECT_TRUE(SettingsCarriedBy(kAdvOrderTable).empty());
 }
 
-// A pair a restored state carries is put back by the one rule of a rate; anything else leaves
-// the settings as they are.
+// The one rule of a pair of a rate and the tick "по курсу у.е.", in the money page's words.
+TEST(ExchangeRate, APairIsSoundWithARateSetOrWithPricesThatFollowNone)
+{
+    const std::string notSet = "Курс у.е. не задан";
+    const std::string range = "Курс у.е. должен быть от 0,01 до 100000";
+    const struct {
+        double rate;
+        bool useRate;
+        std::string problem;  // the start of the problem told; empty: sound
+    } cases[] = {
+        {0, false, ""},                // never set
+        {-0.0, false, ""},             // the same
+        {0, true, notSet},             // prices that follow no rate
+        {-0.0, true, notSet},          // the same
+        {0.004, false, range},         // 0 to two decimals, but no 0
+        {0.004, true, range},          // the same
+        {0.005, true, ""},             // 0.01 to two decimals
+        {0.01, true, ""},              // the lowest rate
+        {-5, false, range},            // below the range
+        {-5, true, range},             // the same
+        {std::nan(""), false, range},  // no number
+        {100000.01, true, range},      // above the range
+        {33, true, ""},                // a rate set
+        {33, false, ""},               // the same
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + (c.useRate ? " по курсу" : ""));
+        const std::string problem = RatePairProblem(c.rate, c.useRate);
+        EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem);
+        EXPECT_EQ(problem.empty(), c.problem.empty()) << problem;
+    }
+}
+
+// A pair a restored state carries is put back by the one rule of a pair; a pair refused is told
+// and leaves the settings as they are, and so does a state without one.
 TEST(ExchangeRate, ASoundPairIsPutBackAndAnythingElseLeavesTheSettings)
 {
     struct Case {
@@ -32,11 +68,15 @@ TEST(ExchangeRate, ASoundPairIsPutBackAndAnythingElseLeavesTheSettings)
     const Case cases[] = {
         {{{"Rate", "25"}, {"UseRate", "1"}}, true, 25, true},
         {{{"Rate", "0"}, {"UseRate", "0"}}, true, 0, false},  // never set
+        {{{"Rate", "-0"}, {"UseRate", "0"}}, true, 0, false},
         {{{"Rate", "0.005"}, {"UseRate", "1"}}, true, 0.01, true},
         {{{"Rate", "33,333"}, {"UseRate", "0"}}, true, 33.33, false},
         {{}, false, 50, true},
         {{{"Rate", "25"}}, false, 50, true},
         {{{"Rate", "двадцать"}, {"UseRate", "1"}}, false, 50, true},
+        {{{"Rate", "0"}, {"UseRate", "1"}}, false, 50, true},
+        {{{"Rate", "-0"}, {"UseRate", "1"}}, false, 50, true},
+        {{{"Rate", "-25"}, {"UseRate", "0"}}, false, 50, true},
         {{{"Rate", "0.004"}, {"UseRate", "1"}}, false, 50, true},
         {{{"Rate", "100000.01"}, {"UseRate", "1"}}, false, 50, true},
         {{{"Rate", "25"}, {"UseRate", "да"}}, false, 50, true},
@@ -46,8 +86,11 @@ TEST(ExchangeRate, ASoundPairIsPutBackAndAnythingElseLeavesTheSettings)
         StoreRate(50);
         OfficeSettings.UseRate = true;
         SCOPED_TRACE(c.carried.count("Rate") ? c.carried.at("Rate") : "no rate");
-        EXPECT_EQ(PutBackPricesRate(c.carried), c.putBack);
+        const TRatePutBack putBack = PutBackPricesRate(c.carried);
+        EXPECT_EQ(putBack.Carried, !c.carried.empty());
+        EXPECT_EQ(putBack.Problem.empty(), c.putBack || c.carried.empty()) << putBack.Problem;
         EXPECT_EQ(OfficeSettings.Rate, c.rate);
+        EXPECT_FALSE(std::signbit(OfficeSettings.Rate)) << "-0 is stored as 0";
         EXPECT_EQ(OfficeSettings.UseRate, c.useRate);
         TIniFile ini(ZMIni.IniFileName);
         EXPECT_EQ(ini.ReadFloat("Settings", "Rate", -1), c.rate);

@@ -11,6 +11,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/ExtCtrls.h"
+#include "shared/VersionCaption.h"
 
 std::string StatusText = "Application launching...";
 int RefreshCounter = 0;
@@ -132,7 +133,7 @@ void TPresent::FormCreate()
     MainVersion.Release = info.Release;
     MainVersion.Build = info.Build;
     LabVersion->setText(QString::fromStdString(
-        Format("Version %d.%d.%d Build %d", {info.Major, info.Minor, info.Release, info.Build}) + MainVersion.Suffix));
+        VersionCaption(info.Major, info.Minor, info.Release, info.Build, MainVersion.Suffix)));
     MainVersion.Text = Format("%d.%d.%d", {info.Major, info.Minor, info.Release});
 
     setMask(BitmapToRegion(Image1->Bitmap(), KeyColor));

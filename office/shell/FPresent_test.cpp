@@ -44,7 +44,7 @@ TEST(Splash, CreationFillsTheVersionRecordFromTheBuild)
     QPointer<TPresent> splash = new TPresent;
     EXPECT_EQ(MainVersion.Text, "3.1.2");
     EXPECT_EQ(MainVersion.Build, 140);
-    EXPECT_EQ(splash->LabVersion->text().toStdString(), "Version 3.1.2 Build 140");
+    EXPECT_EQ(splash->LabVersion->text().toStdString(), "Версия 3.1.2, сборка 140");
     EXPECT_EQ(StatusText, "Application launching...");
     delete splash.data();
 }

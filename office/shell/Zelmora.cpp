@@ -24,13 +24,13 @@
 #include "office/shell/ZelmoraBackup.h"
 #include "office/shell/ZelmoraUpdate.h"
 #include "platform/db/paradox/ParadoxTable.h"
-#include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
+#include "shared/VersionCaption.h"
 #include "shared/ZMPassword.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
@@ -141,9 +141,9 @@ public:
         layout->addWidget(close);
         if (Lang)
             Lang->Translate(*this);
-        setWindowTitle(QString::fromStdString(Format("Version %d.%d.%d Build %d", {MainVersion.Major, MainVersion.Minor,
-                                                                                   MainVersion.Release, MainVersion.Build}) +
-                                              MainVersion.Suffix));
+        setWindowTitle(QString::fromStdString(VersionCaption(MainVersion.Major, MainVersion.Minor,
+                                                             MainVersion.Release, MainVersion.Build,
+                                                             MainVersion.Suffix)));
         CentreOnScreen(*this);
     }
 };

@@ -539,6 +539,41 @@ TEST_F(StartTest, TheAboutBoxIsCentredOnTheScreen)
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
 }
 
+// The About box names the version in Russian: in the language file's words where it has them,
+// else in the program's own.
+TEST_F(StartTest, TheAboutBoxNamesTheVersionInRussian)
+{
+    NormalStation();
+    Create();
+    const TMainVersion saved = MainVersion;
+    MainVersion.Major = 3;
+    MainVersion.Minor = 1;
+    MainVersion.Release = 2;
+    MainVersion.Build = 140;
+    MainVersion.Suffix = " beta";
+    const struct {
+        const char* languageText;
+        const char* title;
+    } cases[] = {
+        {"", "Версия 3.1.2, сборка 140 beta"},
+        {"MSG.Version=Выпуск %d.%d.%d (сборка %d)\n", "Выпуск 3.1.2 (сборка 140) beta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        station.home.write(
+            ProgramName() + ".Russian.lng",
+            std::string("[Constants]\nLanguage=Русский\nVersion=134\n") + c.languageText);
+        std::string title;
+        station.dialogs.AnswerForm([&title](QDialog& dialog) {
+            title = dialog.windowTitle().toStdString();
+            return mrOk;
+        });
+        launcher->SBAboutClick();
+        EXPECT_EQ(title, c.title);
+    }
+    MainVersion = saved;
+}
+
 TEST_F(StartTest, ThePlaceIsStoredAndPutBackAsTheFramePosition)
 {
     NormalStation();

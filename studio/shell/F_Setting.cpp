@@ -36,6 +36,7 @@
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/ErrorReport.h"
+#include "shared/VersionCaption.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMPassword.h"
 #include "shared/audio/ZMPlayer.h"
@@ -328,9 +329,10 @@ TSourceCheck CheckRelaySources(const std::array<TRelaySourceSettings, 4>& source
 TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
 {
     setObjectName("F_Setting");
-    setWindowTitle(QString::fromStdString(Format("Настройки Студии %d.%d.%d Build %d",
-                                                 {StudioVersion.Major, StudioVersion.Minor, StudioVersion.Release,
-                                                  StudioVersion.Build}) + StudioVersion.Suffix));
+    setWindowTitle(QString::fromStdString("Настройки Студии. " +
+                                          VersionCaption(StudioVersion.Major, StudioVersion.Minor,
+                                                         StudioVersion.Release, StudioVersion.Build,
+                                                         StudioVersion.Suffix)));
     resize(900, 640);
     auto* layout = new QVBoxLayout(this);
     Pages = new QTabWidget(this);

@@ -28,6 +28,7 @@
 #include "shared/audio/ZMPlayer.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioPlayers.h"
+#include "studio/shell/StudioPresent.h"
 #include "studio/shell/StudioTestStation.h"
 
 namespace {
@@ -394,12 +395,17 @@ protected:
 // captions.
 TEST_P(SettingsDialogLanguage, ItsEnglishCaptionsSpeakTheLanguage)
 {
+    const TZMVesionInfo version = StudioVersion;
+    StudioVersion = {1, 2, 3, 4, ""};
     TF_Setting dialog;
+    StudioVersion = version;
     const auto* pages = dialog.findChild<QListWidget*>("PageTree");
     ASSERT_NE(pages, nullptr);
     ASSERT_GT(pages->count(), 4);
     ExpectCaptions(
-        {{"plug-in page", pages->item(4)->text(), "Плагины", "PlugIns"},
+        {{"title", dialog.windowTitle(), "Настройки Студии. Версия 1.2.3, сборка 4",
+          "Настройки Студии. Версия 1.2.3, сборка 4"},
+         {"plug-in page", pages->item(4)->text(), "Плагины", "PlugIns"},
          {"CBGrayscale", ChildText<QCheckBox>(dialog, "CBGrayscale"), "Оттенки серого",
           "Grayscale"},
          {"CBVertical", ChildText<QCheckBox>(dialog, "CBVertical"), "Вертикально", "Vertical"},

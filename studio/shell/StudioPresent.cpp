@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/rtl/Format.h"
+#include "shared/VersionCaption.h"
 
 TZMVesionInfo StudioVersion;
 std::string SplashStatusText;
@@ -32,8 +33,10 @@ TStudioPresent::TStudioPresent(QWidget* parent)
     font.setBold(true);
     title->setFont(font);
     LabRAS = new QLabel("Radio Automation Software", this);
-    LabVersion = new QLabel(QString::fromStdString(Format("Version %d.%d.%d Build %d",
-        {StudioVersion.Major, StudioVersion.Minor, StudioVersion.Release, StudioVersion.Build}) + StudioVersion.Suffix), this);
+    LabVersion = new QLabel(QString::fromStdString(VersionCaption(
+                                StudioVersion.Major, StudioVersion.Minor, StudioVersion.Release,
+                                StudioVersion.Build, StudioVersion.Suffix)),
+                            this);
     ShowLabel = new QLabel(this);
     layout->addWidget(title);
     layout->addWidget(LabRAS);

@@ -1,0 +1,62 @@
+#include "office/advertising/FAdvClient.h"
+
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include <QTabWidget>
+
+#include "office/advertising/AdvMain.h"
+#include "office/advertising/AdvTestStation.h"
+#include "office/shell/OfficeLockWaitInForce.h"
+#include "office/shell/OfficeSettings.h"
+#include "platform/testing/LockingChild.h"
+#include "platform/ui/Grids.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+class ClientPageTest : public ::testing::Test {
+protected:
+    ClientPageTest()
+    {
+        ZMIni.IniFileName = (station.home.path() / "station.ini").string();
+        OfficeSettings.Advertisting = station.AdvFolder();
+        AdvTestStation::AddClient("Acme");
+    }
+    ~ClientPageTest() override
+    {
+        CloseAdvManager();
+        ZMIni.IniFileName.clear();
+    }
+
+    OfficeLockWaitInForce wait;  // before the station: a table keeps the wait it was opened with
+    AdvTestStation station;
+};
+
+// The client page reads the lists again (after a change of an order or a spot) while another
+// workplace holds the clients' table: the reading fails, and the page is not left disabled by
+// it, so that the next reading, once the table is free, shows the clients.
+TEST_F(ClientPageTest, AReadingThatMetAHeldTableLeavesThePageUsable)
+{
+    ShowAdvManager();
+    TFAdvMain& manager = *AdvManagerWindow();
+    TF_AdvClient& clients = *manager.F_AdvClient;
+    AdvTestStation::AddClient("Bolt");
+    const auto readAgain = [&] {
+        manager.Lists().Flags[arClients] = true;
+        manager.Lists().Flags[arShowClients] = true;
+        clients.Updater();
+    };
+    {
+        LockingChild otherWorkplace(AdvTablePath(kAdvClientTable), F_WRLCK);
+        ASSERT_TRUE(otherWorkplace.locked());
+        EXPECT_ANY_THROW(readAgain());
+    }
+    EXPECT_TRUE(clients.PC->isEnabled());
+    EXPECT_TRUE(clients.SGClient->isEnabled());
+    readAgain();
+    EXPECT_TRUE(clients.FindClient("Bolt"));
+}
+
+}  // namespace
