@@ -101,8 +101,8 @@ TEST(MinilistModel, ADeletionCutOffAnywhereLeavesTheListWholeOrGone)
                                             {"FAnn", SqlValue(std::string(name))}});
         }
         std::vector<std::filesystem::path> tables;
-        for (const std::string& table : {BlockShedTable(), SetBlockTable(), BlockParmTable(),
-                                         BlocksTable(), AdvShapeTable()})
+        for (const std::string& table :
+             {BlockShedTable(), SetBlockTable(), BlockParmTable(), BlocksTable(), AdvShapeTable()})
             tables.emplace_back(ResolveTablePath(table));
         const paradox::testing::StopsSeen seen = paradox::testing::CheckEveryStopOfASave(
             station.home.path(), tables, [] { DeleteMinilist("News"); });

@@ -8,10 +8,10 @@
 TErrorKind TakenBackSaveError(const std::filesystem::path& table)
 {
     const std::string name = table.filename().string();
-    return {DatabaseErrorKind,
-            "Сохранение было прервано (программа остановлена во время записи) и отменено: "
-            "таблица «" + name + "» возвращена к состоянию до него",
-            TFailureCause::Unknown, name};
+    const std::string text =
+        "Сохранение было прервано (программа остановлена во время записи) и отменено: таблица «" +
+        name + "» возвращена к состоянию до него";
+    return {DatabaseErrorKind, text, TFailureCause::Unknown, name};
 }
 
 TTakenBackSavesReport::TTakenBackSavesReport() : context_(std::make_unique<QObject>())

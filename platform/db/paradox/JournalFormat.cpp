@@ -55,7 +55,9 @@ bool HasMagic(std::string_view data, const char (&magic)[8])
 // Reads fields as they come, from `pos` on; false when they run past `end`.
 class JournalReader {
 public:
-    JournalReader(std::string_view data, size_t end, size_t pos = 8) : data_(data), end_(end), pos_(pos) {}
+    JournalReader(std::string_view data, size_t end, size_t pos = 8)
+        : data_(data), end_(end), pos_(pos)
+    {}
     bool Number(uint64_t& v)
     {
         if (end_ - pos_ < 8)

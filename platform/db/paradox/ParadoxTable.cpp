@@ -1788,9 +1788,9 @@ void WriteStatement::Commit()
     impl.AcquireData(F_WRLCK);
     std::string head;
     try {
-        head = WriteExtents(impl.fd.get(), impl.path, writes,
-                            BlockOffset(base->info, plan.newBlocks), impl.Files(),
-                            CurrentSaveMember(impl.fdDevice, impl.fdInode));
+        head =
+            WriteExtents(impl.fd.get(), impl.path, writes, BlockOffset(base->info, plan.newBlocks),
+                         impl.Files(), CurrentSaveMember(impl.fdDevice, impl.fdInode));
     } catch (const Exception&) {
         impl.signatureValid = false;  // whatever happened, read the file again next time
         throw;

@@ -77,8 +77,7 @@ inline void RunAsItsOwnProcess(const std::function<void()>& save)
     std::thread([&save] {
         try {
             save();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }).join();
 }
 
@@ -112,8 +111,8 @@ inline StopsSeen CheckEveryStopOfASave(const std::filesystem::path& folder,
     StopsSeen seen;
     for (bool torn : {false, true}) {
         for (int n = 0;; ++n) {
-            const std::string where = "stopped after change " + std::to_string(n) +
-                                      (torn ? ", its last write torn" : "");
+            const std::string where =
+                "stopped after change " + std::to_string(n) + (torn ? ", its last write torn" : "");
             image.Restore();
             CrashingFiles files(n, torn);
             SetDefaultFiles(&files);

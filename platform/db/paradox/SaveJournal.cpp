@@ -85,7 +85,8 @@ bool TryLockWholeFile(int fd)
 // Whether the name still leads to the file open as `fd` (nobody removed it meanwhile).
 bool FileStillNamed(const fs::path& file, int fd)
 {
-    struct stat byName {}, open {};
+    struct stat byName {};
+    struct stat open {};
     return ::stat(file.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 &&
            byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
 }
@@ -114,15 +115,11 @@ bool IsSuperJournalName(const std::string& name)
     return view.starts_with(kSuperJournalPrefix) && view.ends_with(kSuperJournalSuffix);
 }
 
+// Drawn afresh each time, so that processes forked from one parent never draw alike.
 std::string NewSuperJournalName()
 {
-    static std::mutex lock;
-    static std::mt19937_64 random{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
-    uint64_t number = 0;
-    {
-        const std::lock_guard guard(lock);
-        number = random();
-    }
+    std::random_device random;
+    const uint64_t number = (uint64_t{random()} << 32) | random();
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(number));
     return std::string(kSuperJournalPrefix) + hex + kSuperJournalSuffix;
@@ -328,8 +325,7 @@ void SaveJournal::Commit()
                 member->journalFd.reset();
                 save.Files().Remove(member->journal);
             }
-        } catch (const EInOutError&) {
-        }
+        } catch (const EInOutError&) {}
     }
     save.End();
 }

@@ -196,8 +196,7 @@ TEST_F(SaveJournalTest, ASaveEndedByAnExceptionPutsEveryTableBack)
             c.statements(tables);
             save.Commit();
             ADD_FAILURE() << "the save did not fail";
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         for (size_t i = 0; i < tables_.size(); ++i) {
             EXPECT_EQ(ReadWholeFile(tables_[i]), bytes[i]) << tables_[i];
             EXPECT_FALSE(HeldByAnother(tables_[i])) << tables_[i];
@@ -209,6 +208,38 @@ TEST_F(SaveJournalTest, ASaveEndedByAnExceptionPutsEveryTableBack)
         }
         EXPECT_EQ(FileNames(), tableFiles_);
     }
+}
+
+// A save left unfinished, then one of its tables replaced by another file: that table's
+// journal does not fit it and is set aside, never applied; the others are taken back and
+// told of, and the save's super-journal goes with the last of them.
+TEST_F(SaveJournalTest, AJournalOfASaveThatDoesNotFitItsTableIsSetAside)
+{
+    const auto before = ReadTables(tables_);
+    {
+        auto save = std::make_unique<SaveJournal>();
+        const auto tables = OpenAll();
+        save->Include(tables);
+        Change(tables);
+        testing::FailingFiles failing;  // the take-back fails: the journals stay
+        failing.FailWith(EIO);
+        save.reset();
+    }
+    const std::string journal = ReadWholeFile(JournalPath(tables_[0]));
+    std::filesystem::remove(tables_[0]);
+    ParadoxTable::Create(tables_[0], {{"Name", FieldType::Alpha, 10}});
+    const std::string placed = ReadWholeFile(tables_[0]);
+    std::vector<std::filesystem::path> told;
+    SetSaveTakenBackHandler([&told](const std::filesystem::path& table) { told.push_back(table); });
+    const auto rows = ReadTables(tables_);
+    SetSaveTakenBackHandler(nullptr);
+    EXPECT_EQ(ReadWholeFile(tables_[0]), placed);
+    EXPECT_EQ(rows[1], before[1]);
+    EXPECT_EQ(rows[2], before[2]);
+    EXPECT_EQ(told, (std::vector<std::filesystem::path>{tables_[1], tables_[2]}));
+    EXPECT_EQ(ReadWholeFile(dir_.file("A.db-journal.unmatched")), journal);
+    EXPECT_EQ(FileNames(), (std::set<std::string>{"A.db", "A.db-journal.unmatched", "B.db",
+                                                   "sub/C.db"}));
 }
 
 // A file layer that, at its change number `at`, tells the parent so and waits to be killed.
@@ -303,8 +334,7 @@ TEST_F(SaveJournalTest, AProcessKilledAtAnyStepOfASaveLeavesItWholeOrUndone)
         }
         toParent.reset();
         char got = 0;
-        while (::read(fromChild.get(), &got, 1) < 0 && errno == EINTR) {
-        }
+        while (::read(fromChild.get(), &got, 1) < 0 && errno == EINTR) {}
         if (got == 'b')
             ::kill(child, SIGKILL);
         int status = 0;

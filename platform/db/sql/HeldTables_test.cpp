@@ -164,8 +164,7 @@ TEST_F(HeldTablesTest, ASaveThatFailsPartWayChangesNoTable)
             Exec("UPDATE \"" + orders + "\" SET FName = \"changed\"");
             c.fail();
             ADD_FAILURE() << "the save did not fail";
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         EXPECT_EQ(Names(clients), std::vector<std::string>{"before"});
         EXPECT_EQ(Names(orders), std::vector<std::string>{"before"});
         for (const std::string& table : {clients, orders}) {
@@ -192,8 +191,7 @@ TEST_F(HeldTablesTest, AnInnerScopesTablesStayInTheOuterSave)
         LockingChild otherWorkplace(orders, F_WRLCK);
         EXPECT_FALSE(otherWorkplace.locked());
         throw std::runtime_error("the outer save fails");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(Names(clients), std::vector<std::string>{});
     EXPECT_EQ(Names(orders), std::vector<std::string>{});
     LockingChild otherWorkplace(orders, F_WRLCK);
