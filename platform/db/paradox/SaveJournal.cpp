@@ -194,7 +194,11 @@ void SaveJournal::State::MakeSuperJournal(const fs::path& folder, const std::str
             Files().Sync(fd.get());
             Files().SyncFolder(folder);
         } catch (const EInOutError& e) {
-            Files().Remove(file);
+            try {
+                Files().Remove(file);
+            } catch (const EInOutError&) {
+                // no journal names it: the next save made in the folder removes it
+            }
             throw EParadoxError(file.filename().string() + ": " + e.message(), e.Cause(),
                                 file.filename().string());
         }
