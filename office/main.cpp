@@ -32,6 +32,7 @@
 #include "office/shell/AddShapeEditing.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/TakenBackSaves.h"
 #include "office/shell/Zelmora.h"
 #include "office/shell/ZelmoraStart.h"
 #include "office/texts/FTextForm.h"
@@ -50,6 +51,9 @@ int main(int argc, char** argv)
     // An error that leaves a button, menu, timer or dialog is reported and the office goes
     // on: what was typed in its windows stays.
     TErrorReport errorReport("ZMOffice", &app);
+    // A save cut off part-way (a killed office or workplace) is taken back when a table of it
+    // is next opened, by the start check at the latest; the report says so.
+    const TTakenBackSavesReport takenBackSaves;
     TWindowPlaces windowPlaces;
     SetVersionInfo({ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD});
     ApplicationTitle = "Zelmora Office";

@@ -107,23 +107,8 @@ struct TBlockRow {
     TDateTime Date, Time;
     int Number;
     std::string Name;
-    int64_t Order, Year, PlanPos;
+    int64_t Order, Year;
 };
-
-std::vector<TBlockRow> ReadBlockRows(const TImportBlock& block)
-{
-    std::vector<TBlockRow> rows;
-    TQuery q;
-    q.SQL.Add("SELECT FNumber, FName, FOrder, FYearOrder, FPlanPos FROM " +
-              AdvTable(kAdvBlockTable) + " WHERE FDate = :Date AND FTime = :Time");
-    q.ParamByName("Date").SetAsDate(block.Date);
-    q.ParamByName("Time").SetAsTime(block.Time);
-    q.Open();
-    for (; !q.Eof(); q.Next())
-        rows.push_back({block.Date, block.Time, q.Fields(0).AsInteger(), q.Fields(1).AsString(),
-                        q.Fields(2).AsInteger(), q.Fields(3).AsInteger(), q.Fields(4).AsInteger()});
-    return rows;
-}
 
 void DeleteBlock(TDateTime date, TDateTime time)
 {
@@ -134,47 +119,30 @@ void DeleteBlock(TDateTime date, TDateTime time)
     q.ExecSQL();
 }
 
-void InsertBlockRow(const TBlockRow& row, bool withPlanPos)
+void InsertBlockRow(const TBlockRow& row)
 {
     TQuery q;
     q.SQL.Add("INSERT INTO " + AdvTable(kAdvBlockTable) +
-              std::string(withPlanPos
-                              ? " (FDate, FTime, FNumber, FName, FOrder, FYearOrder, FPlanPos)"
-                                " VALUES (:Date, :Time, :Number, :Name, :Order, :Year, :Pos)"
-                              : " (FDate, FTime, FNumber, FName, FOrder, FYearOrder)"
-                                " VALUES (:Date, :Time, :Number, :Name, :Order, :Year)"));
+              " (FDate, FTime, FNumber, FName, FOrder, FYearOrder)"
+              " VALUES (:Date, :Time, :Number, :Name, :Order, :Year)");
     q.ParamByName("Date").SetAsDate(row.Date);
     q.ParamByName("Time").SetAsTime(row.Time);
     q.ParamByName("Number").SetAsInteger(row.Number);
     q.ParamByName("Name").SetAsString(row.Name);
     q.ParamByName("Order").SetAsInteger(row.Order);
     q.ParamByName("Year").SetAsInteger(row.Year);
-    if (withPlanPos)
-        q.ParamByName("Pos").SetAsInteger(row.PlanPos);
     q.ExecSQL();
 }
 
-// Replaces the blocks' rows; on a failure the blocks get their earlier rows back.
+// Replaces the blocks' rows; a failure takes them back with the rest of the import (the
+// import's tables are held as one save).
 void ExecAdvFile(const std::vector<const TImportBlock*>& blocks, int32_t order, int32_t year)
 {
-    std::vector<TBlockRow> before;
     for (const TImportBlock* block : blocks) {
-        std::vector<TBlockRow> rows = ReadBlockRows(*block);
-        before.insert(before.end(), rows.begin(), rows.end());
-    }
-    try {
-        for (const TImportBlock* block : blocks) {
-            DeleteBlock(block->Date, block->Time);
-            int number = 0;
-            for (const std::string& line : block->Lines)
-                InsertBlockRow({block->Date, block->Time, ++number, line, order, year, 0}, false);
-        }
-    } catch (const std::exception&) {
-        for (const TImportBlock* block : blocks)
-            DeleteBlock(block->Date, block->Time);
-        for (const TBlockRow& row : before)
-            InsertBlockRow(row, true);
-        throw;
+        DeleteBlock(block->Date, block->Time);
+        int number = 0;
+        for (const std::string& line : block->Lines)
+            InsertBlockRow({block->Date, block->Time, ++number, line, order, year});
     }
 }
 

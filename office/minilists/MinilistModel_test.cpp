@@ -9,6 +9,7 @@
 #include "office/minilists/F_MListClearOld.h"
 #include "office/minilists/InfoBlocks.h"
 #include "office/minilists/MinilistTestStation.h"
+#include "platform/db/paradox/SaveCrashLoop.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/testing/LockingChild.h"
 
@@ -81,6 +82,32 @@ TEST(MinilistModel, DeletingAListTakesWhatBelongsToIt)
         const auto rows = station.Rows(table, "FName");
         ASSERT_EQ(rows.size(), 1u) << table;
         EXPECT_EQ(std::get<std::string>(rows[0][0]), "Other") << table;
+    }
+}
+
+// Deleting a list cut off at any change of files, as if the office was killed there: the next
+// process finds it in every table of the list or in none.
+TEST(MinilistModel, ADeletionCutOffAnywhereLeavesTheListWholeOrGone)
+{
+    for (const int type : {mtRegular, mtAdvert}) {
+        SCOPED_TRACE(type);
+        MinilistTestStation station;
+        for (const char* name : {"News", "Other"}) {
+            station.AddList(name, type);
+            station.AddContent(name, 0, "Weather", 4);
+            station.AddPlacement(name, 0, 0.5);
+            station.AddSchedule(name, 46000, 0.5, "Sun", 4);
+            station.AddRow(kAdvShapeTable, {{"FName", SqlValue(std::string(name) + " shape")},
+                                            {"FAnn", SqlValue(std::string(name))}});
+        }
+        std::vector<std::filesystem::path> tables;
+        for (const std::string& table :
+             {BlockShedTable(), SetBlockTable(), BlockParmTable(), BlocksTable(), AdvShapeTable()})
+            tables.emplace_back(ResolveTablePath(table));
+        const paradox::testing::StopsSeen seen = paradox::testing::CheckEveryStopOfASave(
+            station.home.path(), tables, [] { DeleteMinilist("News"); });
+        EXPECT_GT(seen.before, 0);
+        EXPECT_GT(seen.after, 0);
     }
 }
 

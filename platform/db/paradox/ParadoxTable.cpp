@@ -20,7 +20,9 @@
 #include <utility>
 
 #include "platform/db/paradox/FileLayer.h"
+#include "platform/db/paradox/JournalFormat.h"
 #include "platform/db/paradox/ParadoxFormat.h"
+#include "platform/db/paradox/SaveJournal.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/rtl/HugePages.h"
 #include "platform/rtl/Text.h"
@@ -331,171 +333,6 @@ bool Exists(const fs::path& file)
     return ::stat(file.c_str(), &st) == 0;
 }
 
-// The journal: magic, the file's length before the change and the least and most it may
-// have while the change is written, its first bytes before and after the change, the
-// entries (offset, length, bytes) and a checksum over all of it. A journal that does not
-// check out was cut off while being written, before the table was touched, and is simply
-// dropped. The lengths and first bytes tell which file the journal belongs to: the header
-// changes with every statement (its statement counter at least), so a table removed and
-// made again, or an older copy put in its place, does not show the bytes the journal
-// expects, and rolling the journal back into it would damage it. (The file's inode is no
-// proof either way: a new file often gets the number of a removed one, and a folder copied
-// elsewhere keeps its journals good.)
-constexpr char kJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '2'};
-// The journals of earlier versions named no file.
-constexpr char kUnboundJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '1'};
-// How much of the file's start the journal keeps: the fixed header and the field counts.
-constexpr size_t kJournalHeadBytes = 0x78;
-
-struct JournalEntry {
-    uint64_t offset = 0;
-    std::string bytes;
-};
-
-struct Journal {
-    uint64_t originalLength = 0;
-    uint64_t leastLength = 0;
-    uint64_t mostLength = 0;
-    std::string headBefore;
-    std::vector<JournalEntry> headWrites;
-    std::vector<JournalEntry> entries;
-};
-
-uint64_t Checksum(std::string_view data)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : data)
-        h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
-void Append64(std::string& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out += static_cast<char>(v >> (8 * i));
-}
-
-uint64_t Get64(const char* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(p[i]);
-    return v;
-}
-
-void AppendEntries(std::string& out, const std::vector<JournalEntry>& entries)
-{
-    Append64(out, entries.size());
-    for (const JournalEntry& e : entries) {
-        Append64(out, e.offset);
-        Append64(out, e.bytes.size());
-        out += e.bytes;
-    }
-}
-
-std::string EncodeJournal(const Journal& journal)
-{
-    size_t size = sizeof kJournalMagic + 7 * 8 + journal.headBefore.size();
-    for (const auto* entries : {&journal.headWrites, &journal.entries})
-        for (const JournalEntry& e : *entries)
-            size += 16 + e.bytes.size();
-    std::string out;
-    out.reserve(size);
-    out.append(kJournalMagic, sizeof kJournalMagic);
-    Append64(out, journal.originalLength);
-    Append64(out, journal.leastLength);
-    Append64(out, journal.mostLength);
-    Append64(out, journal.headBefore.size());
-    out += journal.headBefore;
-    AppendEntries(out, journal.headWrites);
-    AppendEntries(out, journal.entries);
-    Append64(out, Checksum(out));
-    return out;
-}
-
-enum class JournalKind { Incomplete, Unbound, Bound };
-
-// Reads the journal's fields as they come; false when they run past `end`.
-class JournalReader {
-public:
-    JournalReader(const std::string& data, size_t end) : data_(data), end_(end) {}
-    bool Number(uint64_t& v)
-    {
-        if (end_ - pos_ < 8)
-            return false;
-        v = Get64(data_.data() + pos_);
-        pos_ += 8;
-        return true;
-    }
-    bool Bytes(std::string& bytes)
-    {
-        uint64_t length = 0;
-        if (!Number(length) || length > end_ - pos_)
-            return false;
-        bytes = data_.substr(pos_, length);
-        pos_ += length;
-        return true;
-    }
-    bool Entries(std::vector<JournalEntry>& entries)
-    {
-        uint64_t count = 0;
-        if (!Number(count))
-            return false;
-        for (uint64_t i = 0; i < count; ++i) {
-            JournalEntry e;
-            if (!Number(e.offset) || !Bytes(e.bytes))
-                return false;
-            entries.push_back(std::move(e));
-        }
-        return true;
-    }
-    bool AtEnd() const { return pos_ == end_; }
-
-private:
-    const std::string& data_;
-    size_t end_;
-    size_t pos_ = 8;
-};
-
-JournalKind DecodeJournal(const std::string& data, Journal& journal)
-{
-    if (data.size() < 16)
-        return JournalKind::Incomplete;
-    const size_t body = data.size() - 8;
-    if (Get64(data.data() + body) != Checksum(std::string_view(data.data(), body)))
-        return JournalKind::Incomplete;
-    if (std::memcmp(data.data(), kUnboundJournalMagic, 8) == 0)
-        return JournalKind::Unbound;
-    if (std::memcmp(data.data(), kJournalMagic, 8) != 0)
-        return JournalKind::Incomplete;
-    JournalReader in(data, body);
-    if (!in.Number(journal.originalLength) || !in.Number(journal.leastLength) ||
-        !in.Number(journal.mostLength) || !in.Bytes(journal.headBefore) ||
-        !in.Entries(journal.headWrites) || !in.Entries(journal.entries))
-        return JournalKind::Incomplete;
-    return in.AtEnd() ? JournalKind::Bound : JournalKind::Incomplete;
-}
-
-// Whether the file is one the journal's change may have reached: its length lies between
-// the least and the most the change passes through, and every byte of its start is the byte
-// before the change or one the change writes there (a write cut off leaves some of each).
-bool JournalFitsFile(const Journal& journal, uint64_t length, const std::string& head)
-{
-    if (length < journal.leastLength || length > journal.mostLength)
-        return false;
-    for (size_t i = 0; i < head.size(); ++i) {
-        bool known = i < journal.headBefore.size() && head[i] == journal.headBefore[i];
-        for (size_t w = 0; !known && w < journal.headWrites.size(); ++w) {
-            const JournalEntry& write = journal.headWrites[w];
-            known = i >= write.offset && i - write.offset < write.bytes.size() &&
-                    head[i] == write.bytes[i - write.offset];
-        }
-        if (!known)
-            return false;
-    }
-    return true;
-}
-
 // A stretch of a table file that a change writes. Its new bytes are made when the writer
 // asks for them, a chunk of whole units at a time (`fill` gets the place within the
 // extent), so that a change of a large table is never held in memory at once.
@@ -571,9 +408,10 @@ bool ExtentsOverlap(const std::vector<WriteExtent>& extents)
 // same whether or not a crash let the write reach it, so rolling back the saved bytes (and
 // the length) gives the old file exactly. Extents that overlap are saved and written whole,
 // in order, so that the later one wins. Returns the file's first bytes (as many as the
-// journal keeps) after the change.
+// journal keeps) after the change. In a save (`save`: the table's part of the calling thread's
+// save) the bytes go to the journal the save keeps, which stays when the change is written.
 std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExtent>& extents,
-                         uint64_t newLength, FileLayer& files)
+                         uint64_t newLength, FileLayer& files, detail::SaveMember* save = nullptr)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -643,7 +481,6 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
     }
     journal.entries = std::move(entries);
     const std::vector<JournalEntry>& saved = journal.entries;
-    const std::string journalBytes = EncodeJournal(journal);
     const fs::path journalFile = JournalPath(tableFile);
     // Past the old end the file reads as zeros where nothing is written.
     std::string headAfter = head;
@@ -654,14 +491,19 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
 
     bool journalReady = false;
     try {
-        UniqueFd jfd(::open(journalFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                            st.st_mode & 0666));
-        if (!jfd)
-            FailErrno(journalFile, "cannot create the journal");
-        files.Write(jfd.get(), journalBytes.data(), journalBytes.size(), 0);
-        files.Sync(jfd.get());
-        jfd.reset();
-        files.SyncFolder(journalFile.parent_path());
+        if (save) {
+            JournalInSave(*save, journal, st.st_mode & 0666, files);
+        } else {
+            const std::string journalBytes = EncodeJournal(journal);
+            UniqueFd jfd(::open(journalFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                st.st_mode & 0666));
+            if (!jfd)
+                FailErrno(journalFile, "cannot create the journal");
+            files.Write(jfd.get(), journalBytes.data(), journalBytes.size(), 0);
+            files.Sync(jfd.get());
+            jfd.reset();
+            files.SyncFolder(journalFile.parent_path());
+        }
         journalReady = true;
         for (size_t e = 0; e < extents.size(); ++e) {
             const WriteExtent& x = extents[e];
@@ -681,7 +523,8 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
         if (newLength != oldLength)
             files.Truncate(fd, newLength);
         files.Sync(fd);
-        files.Remove(journalFile);
+        if (!save)
+            files.Remove(journalFile);
         return headAfter;
     } catch (const Exception& e) {
         try {
@@ -691,7 +534,9 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
                 files.Truncate(fd, oldLength);
                 files.Sync(fd);
             }
-            files.Remove(journalFile);
+            // A save's journal holds the save's earlier statements too: it stays to its end.
+            if (!save)
+                files.Remove(journalFile);
         } catch (const Exception&) {
             // The journal stays; the next open of the table rolls it back.
         }
@@ -1139,7 +984,8 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
 
 // Puts back what the journal saved; the caller holds both locks exclusively. A journal that
 // does not fit the file (another file took the table's name since) is set aside, never
-// applied.
+// applied. A save's journal is put back while the save's super-journal is there (the save did
+// not finish); without it the save happened, and the journal is dropped.
 void ParadoxTable::Impl::RollBack(int rwFd)
 {
     std::string data;
@@ -1155,16 +1001,29 @@ void ParadoxTable::Impl::RollBack(int rwFd)
             data = ReadAt(jfd.get(), static_cast<size_t>(st.st_size), 0, journal);
     }
     try {
-        Journal saved;
-        const JournalKind kind = DecodeJournal(data, saved);
+        std::vector<Journal> journals;
         std::string mismatch;
-        if (kind == JournalKind::Unbound) {
-            mismatch = "it was written by an earlier version, which did not note the file";
-        } else if (kind == JournalKind::Bound) {
+        fs::path superJournal;
+        if (IsSaveJournal(data)) {
+            SaveJournalContent save;
+            if (DecodeSaveJournal(data, save)) {
+                superJournal = (journal.parent_path() / save.superJournal).lexically_normal();
+                if (Exists(superJournal))
+                    journals = std::move(save.journals);
+            }
+        } else {
+            Journal saved;
+            const JournalKind kind = DecodeJournal(data, saved);
+            if (kind == JournalKind::Unbound)
+                mismatch = "it was written by an earlier version, which did not note the file";
+            else if (kind == JournalKind::Bound)
+                journals.push_back(std::move(saved));
+        }
+        if (!journals.empty()) {
             struct stat st {};
             if (::fstat(rwFd, &st) != 0)
                 FailErrno(path, "cannot examine the table");
-            if (!JournalFitsFile(saved, static_cast<uint64_t>(st.st_size),
+            if (!JournalFitsFile(journals, static_cast<uint64_t>(st.st_size),
                                  ReadAt(rwFd, kJournalHeadBytes, 0, path)))
                 mismatch = "the table file is not the one the journal was written for";
         }
@@ -1173,15 +1032,14 @@ void ParadoxTable::Impl::RollBack(int rwFd)
             Files().Rename(journal, aside);
             Files().SyncFolder(journal.parent_path());
             ReportJournalSetAside(path, aside, mismatch);
-            return;
+        } else {
+            RollBackJournals(rwFd, journals, Files());
+            Files().Remove(journal);
+            if (!superJournal.empty() && !journals.empty())
+                ReportSaveTakenBack(path);
         }
-        if (kind == JournalKind::Bound) {
-            for (const JournalEntry& e : saved.entries)
-                Files().Write(rwFd, e.bytes.data(), e.bytes.size(), e.offset);
-            Files().Truncate(rwFd, saved.originalLength);
-            Files().Sync(rwFd);
-        }
-        Files().Remove(journal);
+        if (!superJournal.empty())
+            RemoveSuperJournalIfDone(superJournal, Files());
     } catch (const EInOutError& e) {
         throw EParadoxError(Name() + ": cannot roll back an unfinished change: " + e.message(),
                             e.Cause(), Name());
@@ -1269,6 +1127,26 @@ ParadoxTable::ParadoxTable(fs::path path, std::unique_ptr<Impl> impl)
 {}
 
 ParadoxTable::~ParadoxTable() = default;
+
+int SaveTableAccess::Fd(ParadoxTable& table)
+{
+    return table.impl_->fd.get();
+}
+
+dev_t SaveTableAccess::Device(const ParadoxTable& table)
+{
+    return table.impl_->fdDevice;
+}
+
+ino_t SaveTableAccess::Inode(const ParadoxTable& table)
+{
+    return table.impl_->fdInode;
+}
+
+void SaveTableAccess::ReadAgain(ParadoxTable& table)
+{
+    table.impl_->signatureValid = false;
+}
 
 std::unique_ptr<ParadoxTable> ParadoxTable::Open(const fs::path& file, const OpenOptions& options)
 {
@@ -1362,7 +1240,7 @@ bool ParadoxTable::RefreshIfChanged()
             std::optional<DataLock> lock;
             if (!impl.writerHeld)
                 lock.emplace(impl);
-            if (!Exists(impl.journal)) {
+            if (CurrentSaveKeepsJournal(impl.fdDevice, impl.fdInode) || !Exists(impl.journal)) {
                 FileSignature sig = impl.ReadSignature();
                 if (impl.signatureValid && sig == impl.signature)
                     return false;
@@ -1910,8 +1788,9 @@ void WriteStatement::Commit()
     impl.AcquireData(F_WRLCK);
     std::string head;
     try {
-        head = WriteExtents(impl.fd.get(), impl.path, writes,
-                            BlockOffset(base->info, plan.newBlocks), impl.Files());
+        head =
+            WriteExtents(impl.fd.get(), impl.path, writes, BlockOffset(base->info, plan.newBlocks),
+                         impl.Files(), CurrentSaveMember(impl.fdDevice, impl.fdInode));
     } catch (const Exception&) {
         impl.signatureValid = false;  // whatever happened, read the file again next time
         throw;

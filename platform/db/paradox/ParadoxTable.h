@@ -29,6 +29,8 @@
 //   after the change and the lengths the change passes through, and one that another file cannot
 //   show is set aside (UnmatchedJournalPath), never applied. A statement destroyed without
 //   `Commit()` changes nothing.
+// - A save over several tables (SaveJournal.h) keeps each table's journal from its first
+//   statement to the save's end, so that the save's statements are taken back together.
 // - After a commit the table's snapshot shows the new state: surviving records keep their
 //   order, appended ones follow at the end.
 // - Every header count is exact after each commit; blocks are written in physical chain order,
@@ -55,6 +57,9 @@ namespace paradox {
 
 class FileLayer;
 struct TableState;
+namespace detail {
+struct SaveTableAccess;
+}
 
 class EParadoxError : public Exception {
 public:
@@ -358,6 +363,7 @@ public:
 
 private:
     friend class WriteStatement;
+    friend struct detail::SaveTableAccess;
     friend void CopyTableWithFamily(
         const std::filesystem::path&, const std::filesystem::path&,
         const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>&);

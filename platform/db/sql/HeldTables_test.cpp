@@ -6,9 +6,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
@@ -26,6 +31,7 @@ protected:
     std::string Make(const std::string& name)
     {
         const std::string path = folder_.file(name).string();
+        std::filesystem::create_directories(folder_.file(name).parent_path());
         Exec("CREATE TABLE \"" + path + "\" (FName CHAR(20))");
         return path;
     }
@@ -51,6 +57,8 @@ protected:
             names.push_back(q.Fields(0).AsString());
         return names;
     }
+
+    std::filesystem::path Folder(const std::string& name) const { return folder_.file(name); }
 
 private:
     int savedWait_ = paradox::DefaultLockTimeoutMs();
@@ -123,6 +131,71 @@ TEST_F(HeldTablesTest, ATableAnotherWorkplaceHoldsIsNamedAndNothingStaysHeld)
         EXPECT_FALSE(paradox::HeldByAnother(table));
         Insert(table, "free");
     }
+}
+
+// A save that fails part-way (a statement refused for a full disk, or the caller's own
+// failure) leaves no table changed: the statements it had written are taken back, the error
+// goes on, and the tables are free again.
+TEST_F(HeldTablesTest, ASaveThatFailsPartWayChangesNoTable)
+{
+    const std::string clients = Make("Clients.db");
+    const std::string orders = Make("full/Orders.db");
+    Insert(clients, "before");
+    Insert(orders, "before");
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"the disk of the second table is full",
+         [&] {
+             paradox::testing::FailingFiles full;
+             full.FailOnlyUnder(Folder("full"));
+             full.FailWith(ENOSPC);
+             Insert(orders, "lost");
+         }},
+        {"the save's own code fails", [] { throw std::runtime_error("no more"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const THeldTables held({clients, orders});
+            Insert(clients, "lost");
+            Exec("UPDATE \"" + orders + "\" SET FName = \"changed\"");
+            c.fail();
+            ADD_FAILURE() << "the save did not fail";
+        } catch (const std::exception&) {}
+        EXPECT_EQ(Names(clients), std::vector<std::string>{"before"});
+        EXPECT_EQ(Names(orders), std::vector<std::string>{"before"});
+        for (const std::string& table : {clients, orders}) {
+            EXPECT_FALSE(std::filesystem::exists(paradox::JournalPath(table)));
+            LockingChild otherWorkplace(table, F_WRLCK);
+            EXPECT_TRUE(otherWorkplace.locked());
+        }
+    }
+}
+
+// An inner scope's tables belong to the outer scope's save: they stay held to its end, and
+// its failure takes them back too.
+TEST_F(HeldTablesTest, AnInnerScopesTablesStayInTheOuterSave)
+{
+    const std::string clients = Make("Clients.db");
+    const std::string orders = Make("Orders.db");
+    try {
+        const THeldTables outer({clients});
+        Insert(clients, "one");
+        {
+            const THeldTables inner({orders});
+            Insert(orders, "two");
+        }
+        LockingChild otherWorkplace(orders, F_WRLCK);
+        EXPECT_FALSE(otherWorkplace.locked());
+        throw std::runtime_error("the outer save fails");
+    } catch (const std::runtime_error&) {}
+    EXPECT_EQ(Names(clients), std::vector<std::string>{});
+    EXPECT_EQ(Names(orders), std::vector<std::string>{});
+    LockingChild otherWorkplace(orders, F_WRLCK);
+    EXPECT_TRUE(otherWorkplace.locked());
 }
 
 }  // namespace

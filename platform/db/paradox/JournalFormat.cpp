@@ -1,0 +1,267 @@
+#include "platform/db/paradox/JournalFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/db/paradox/FileLayer.h"
+
+namespace paradox::detail {
+
+namespace {
+
+constexpr char kJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '2'};
+// The journals of earlier versions named no file.
+constexpr char kUnboundJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '1'};
+constexpr char kSaveJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'A', 'V', '1'};
+constexpr char kSuperJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'U', 'P', '1'};
+
+uint64_t Checksum(std::string_view data)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : data)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+void Append64(std::string& out, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out += static_cast<char>(v >> (8 * i));
+}
+
+uint64_t Get64(const char* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | static_cast<uint8_t>(p[i]);
+    return v;
+}
+
+void AppendEntries(std::string& out, const std::vector<JournalEntry>& entries)
+{
+    Append64(out, entries.size());
+    for (const JournalEntry& e : entries) {
+        Append64(out, e.offset);
+        Append64(out, e.bytes.size());
+        out += e.bytes;
+    }
+}
+
+bool HasMagic(std::string_view data, const char (&magic)[8])
+{
+    return data.size() >= sizeof magic && std::memcmp(data.data(), magic, sizeof magic) == 0;
+}
+
+// Reads fields as they come, from `pos` on; false when they run past `end`.
+class JournalReader {
+public:
+    JournalReader(std::string_view data, size_t end, size_t pos = 8)
+        : data_(data), end_(end), pos_(pos)
+    {}
+    bool Number(uint64_t& v)
+    {
+        if (end_ - pos_ < 8)
+            return false;
+        v = Get64(data_.data() + pos_);
+        pos_ += 8;
+        return true;
+    }
+    bool Bytes(std::string_view& bytes)
+    {
+        uint64_t length = 0;
+        if (!Number(length) || length > end_ - pos_)
+            return false;
+        bytes = data_.substr(pos_, length);
+        pos_ += length;
+        return true;
+    }
+    bool Bytes(std::string& bytes)
+    {
+        std::string_view view;
+        if (!Bytes(view))
+            return false;
+        bytes = view;
+        return true;
+    }
+    bool Entries(std::vector<JournalEntry>& entries)
+    {
+        uint64_t count = 0;
+        if (!Number(count))
+            return false;
+        for (uint64_t i = 0; i < count; ++i) {
+            JournalEntry e;
+            if (!Number(e.offset) || !Bytes(e.bytes))
+                return false;
+            entries.push_back(std::move(e));
+        }
+        return true;
+    }
+    // Whether the next 8 bytes hold the checksum of everything from `from` up to them.
+    bool Checked(size_t from)
+    {
+        const size_t upTo = pos_;
+        uint64_t sum = 0;
+        return Number(sum) && sum == Checksum(data_.substr(from, upTo - from));
+    }
+    bool AtEnd() const { return pos_ == end_; }
+    size_t Pos() const { return pos_; }
+
+private:
+    std::string_view data_;
+    size_t end_;
+    size_t pos_;
+};
+
+}  // namespace
+
+std::string EncodeJournal(const Journal& journal)
+{
+    size_t size = sizeof kJournalMagic + 7 * 8 + journal.headBefore.size();
+    for (const auto* entries : {&journal.headWrites, &journal.entries})
+        for (const JournalEntry& e : *entries)
+            size += 16 + e.bytes.size();
+    std::string out;
+    out.reserve(size);
+    out.append(kJournalMagic, sizeof kJournalMagic);
+    Append64(out, journal.originalLength);
+    Append64(out, journal.leastLength);
+    Append64(out, journal.mostLength);
+    Append64(out, journal.headBefore.size());
+    out += journal.headBefore;
+    AppendEntries(out, journal.headWrites);
+    AppendEntries(out, journal.entries);
+    Append64(out, Checksum(out));
+    return out;
+}
+
+JournalKind DecodeJournal(std::string_view data, Journal& journal)
+{
+    if (data.size() < 16)
+        return JournalKind::Incomplete;
+    const size_t body = data.size() - 8;
+    if (Get64(data.data() + body) != Checksum(data.substr(0, body)))
+        return JournalKind::Incomplete;
+    if (HasMagic(data, kUnboundJournalMagic))
+        return JournalKind::Unbound;
+    if (!HasMagic(data, kJournalMagic))
+        return JournalKind::Incomplete;
+    JournalReader in(data, body);
+    if (!in.Number(journal.originalLength) || !in.Number(journal.leastLength) ||
+        !in.Number(journal.mostLength) || !in.Bytes(journal.headBefore) ||
+        !in.Entries(journal.headWrites) || !in.Entries(journal.entries))
+        return JournalKind::Incomplete;
+    return in.AtEnd() ? JournalKind::Bound : JournalKind::Incomplete;
+}
+
+bool JournalFitsFile(std::span<const Journal> journals, uint64_t length, std::string_view head)
+{
+    if (journals.empty())
+        return false;
+    uint64_t least = journals.front().leastLength, most = journals.front().mostLength;
+    for (const Journal& journal : journals) {
+        least = std::min(least, journal.leastLength);
+        most = std::max(most, journal.mostLength);
+    }
+    if (length < least || length > most)
+        return false;
+    auto knows = [&head](const Journal& journal, size_t i) {
+        if (i < journal.headBefore.size() && head[i] == journal.headBefore[i])
+            return true;
+        for (const JournalEntry& write : journal.headWrites)
+            if (i >= write.offset && i - write.offset < write.bytes.size() &&
+                head[i] == write.bytes[i - write.offset])
+                return true;
+        return false;
+    };
+    for (size_t i = 0; i < head.size(); ++i)
+        if (std::none_of(journals.begin(), journals.end(),
+                         [&](const Journal& journal) { return knows(journal, i); }))
+            return false;
+    return true;
+}
+
+void RollBackJournals(int fd, std::span<const Journal> journals, FileLayer& files)
+{
+    if (journals.empty())
+        return;
+    // The last change first: a byte several of them changed ends with the value it had before
+    // the first, whatever state the file was left in.
+    for (auto journal = journals.rbegin(); journal != journals.rend(); ++journal)
+        for (const JournalEntry& e : journal->entries)
+            files.Write(fd, e.bytes.data(), e.bytes.size(), e.offset);
+    files.Truncate(fd, journals.front().originalLength);
+    files.Sync(fd);
+}
+
+bool IsSaveJournal(std::string_view data)
+{
+    return HasMagic(data, kSaveJournalMagic);
+}
+
+std::string SaveJournalHead(const std::string& superJournal)
+{
+    std::string out(kSaveJournalMagic, sizeof kSaveJournalMagic);
+    Append64(out, superJournal.size());
+    out += superJournal;
+    Append64(out, Checksum(out));
+    return out;
+}
+
+std::string SaveJournalPart(const Journal& journal)
+{
+    const std::string encoded = EncodeJournal(journal);
+    std::string out;
+    out.reserve(8 + encoded.size());
+    Append64(out, encoded.size());
+    out += encoded;
+    return out;
+}
+
+bool DecodeSaveJournal(std::string_view data, SaveJournalContent& content)
+{
+    if (!IsSaveJournal(data))
+        return false;
+    JournalReader in(data, data.size());
+    if (!in.Bytes(content.superJournal) || !in.Checked(0))
+        return false;
+    for (;;) {
+        std::string_view part;
+        Journal journal;
+        if (!in.Bytes(part) || DecodeJournal(part, journal) != JournalKind::Bound)
+            break;
+        content.journals.push_back(std::move(journal));
+    }
+    return true;
+}
+
+std::string SuperJournalHead()
+{
+    return std::string(kSuperJournalMagic, sizeof kSuperJournalMagic);
+}
+
+std::string SuperJournalEntry(const std::string& tableJournal)
+{
+    std::string out;
+    Append64(out, tableJournal.size());
+    out += tableJournal;
+    Append64(out, Checksum(out));
+    return out;
+}
+
+std::vector<std::string> DecodeSuperJournal(std::string_view data)
+{
+    std::vector<std::string> journals;
+    if (!HasMagic(data, kSuperJournalMagic))
+        return journals;
+    JournalReader in(data, data.size());
+    for (;;) {
+        const size_t from = in.Pos();
+        std::string path;
+        if (!in.Bytes(path) || !in.Checked(from))
+            break;
+        journals.push_back(std::move(path));
+    }
+    return journals;
+}
+
+}  // namespace paradox::detail
