@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/OfficeTypes.h"
 
 #include "office/shell/FPresent.h"
 #include "office/shell/FWaitDevice.h"
