@@ -32,7 +32,7 @@
 #include "office/shell/AddShapeEditing.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
-#include "office/shell/TakenBackSaves.h"
+#include "shared/TakenBackSaves.h"
 #include "office/shell/Zelmora.h"
 #include "office/shell/ZelmoraStart.h"
 #include "office/texts/FTextForm.h"

@@ -16,6 +16,7 @@
 #include "platform/ui/SessionEnd.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ErrorReport.h"
+#include "shared/TakenBackSaves.h"
 #include "shared/ProgramKind.h"
 #include "shared/ZMSetIni.h"
 #include "shared/audio/ZMPlayer.h"
@@ -362,6 +363,9 @@ int main(int argc, char** argv)
     TErrorReport errorReport("ZMStudio", &app);
     // The report writer's failures too: shown and logged with what became of the rows.
     SendReportErrorsTo(&errorReport);
+    // A save of the office cut off part-way may be taken back by the studio's opening of its
+    // table: the report says so as the office's would.
+    const TTakenBackSavesReport takenBackSaves;
     TWindowPlaces windowPlaces;
     QApplication::setApplicationName("Zelmora");
     StudioVersion = {ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD, ""};

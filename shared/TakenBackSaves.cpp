@@ -1,4 +1,4 @@
-#include "office/shell/TakenBackSaves.h"
+#include "shared/TakenBackSaves.h"
 
 #include <QMetaObject>
 #include <QObject>

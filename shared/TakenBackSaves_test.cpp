@@ -1,6 +1,6 @@
-// A save the office was cut off in is taken back when its table is next opened, and the office
-// says so: the error report shows the table and the station's error log keeps it.
-#include "office/shell/TakenBackSaves.h"
+// A save a program was cut off in is taken back when its table is next opened, and the program
+// that opens it says so: the error report shows the table and the station's error log keeps it.
+#include "shared/TakenBackSaves.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,22 @@
 #include <memory>
 #include <vector>
 
-#include "office/shell/ShellTestStation.h"
 #include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/SaveJournal.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/ui/GuardedApplication.h"
 
 namespace {
 
 // A table written by a save that could not end: the disk failed as it was taken back, so its
 // journals stay as a killed office leaves them.
-std::filesystem::path TableOfACutOffSave(const ShellTestStation& station)
+std::filesystem::path TableOfACutOffSave(const std::filesystem::path& folder)
 {
-    const std::filesystem::path file = station.Path("AdvClient.db");
+    const std::filesystem::path file = folder / "AdvClient.db";
     paradox::ParadoxTable::Create(file, {{"FShortName", paradox::FieldType::Alpha, 20}});
     auto save = std::make_unique<paradox::SaveJournal>();
     const std::vector<std::shared_ptr<paradox::ParadoxTable>> tables{
@@ -36,12 +38,25 @@ std::filesystem::path TableOfACutOffSave(const ShellTestStation& station)
     return file;
 }
 
-TEST(TakenBackSaves, TheOpenThatTakesASaveBackIsToldInTheReportAndTheLog)
+// The program's folder, where the error log lies, on a manual clock.
+class TakenBackSaves : public ::testing::TestWithParam<const char*> {
+protected:
+    TakenBackSaves() : clock(EncodeDate(2026, 12, 17) + EncodeTime(10, 0, 0, 0)), clockScope(clock)
+    {
+        setenv("ZM_HOME", home.path().c_str(), 1);
+    }
+    ~TakenBackSaves() override { unsetenv("ZM_HOME"); }
+
+    TempFolder home;
+    ManualClock clock;
+    ScopedClock clockScope;
+};
+
+TEST_P(TakenBackSaves, TheOpenThatTakesASaveBackIsToldInTheReportAndTheLog)
 {
-    ShellTestStation station;
-    TErrorReport report("ZMOffice", TGuardedApplication::Instance());
+    TErrorReport report(GetParam(), TGuardedApplication::Instance());
     const TTakenBackSavesReport told;
-    const std::filesystem::path file = TableOfACutOffSave(station);
+    const std::filesystem::path file = TableOfACutOffSave(home.path());
 
     EXPECT_EQ(paradox::ParadoxTable::Open(file)->RecordCount(), 0u);
     ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
@@ -53,5 +68,8 @@ TEST(TakenBackSaves, TheOpenThatTakesASaveBackIsToldInTheReportAndTheLog)
     EXPECT_NE(report.MessageText().find(text), std::string::npos) << report.MessageText();
     EXPECT_NE(ReadWholeFile(ErrorLogFile(Now())).find(text), std::string::npos);
 }
+
+// Either program may be the first to open a table of a save the other was cut off in.
+INSTANTIATE_TEST_SUITE_P(BothPrograms, TakenBackSaves, ::testing::Values("ZMOffice", "ZMStudio"));
 
 }  // namespace

@@ -1,10 +1,10 @@
 #pragma once
 
-// A save cut off part-way (the office or another workplace was killed, crashed or lost power
-// while it wrote several tables) is taken back by the table engine when a table of it is next
-// opened: what was being saved is lost. The office tells so through its error report, which
-// shows it without holding the program and writes it to the station's error log: at the start
-// check, which opens every table, or whenever a table is opened later.
+// A save cut off part-way (a workplace was killed, crashed or lost power while it wrote several
+// tables) is taken back by the table engine when a table of it is next opened, by whichever
+// program opens it first: what was being saved is lost. The program tells so through its error
+// report, which shows it without holding the program and writes it to the station's error log:
+// at the start check, which opens every table, or whenever a table is opened later.
 
 #include <filesystem>
 #include <memory>
