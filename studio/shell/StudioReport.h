@@ -11,7 +11,9 @@
 // and the tick tries again every ReportRetryMs; those still queued when the writer goes (the
 // program's end) are kept in ReportKeptFolder and the end tells how many. The ticks bring the
 // rows of every month's text file and of the kept files into the tables, each row into the
-// table of its own month and each once, a batch a tick, so the office's reports see them. A
+// table of its own month and each once, a batch a tick, so the office's reports see them; a
+// text file is shared with the station's other studios, which may append to it meanwhile (see
+// StudioReportText.h). A
 // month's table that the studio had and that is gone (moved or deleted) is not made again
 // empty while the studio runs: its rows go to the text file until it is back. Every failure
 // is told once through ReportErrorSink, with what became of the rows and why.

@@ -780,3 +780,283 @@ TEST_F(ReportWriterTest, ALongTextFileIsBroughtInABatchATickEachRowOnce)
     EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
     EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), ticks);
 }
+
+namespace {
+
+// A row of the detector at the second of the test's day (from 10:00:00 on).
+TReportRecord DetectorRow(int second, const std::string& title)
+{
+    TReportRecord row;
+    row.Date = EncodeDate(2025, 12, 14);
+    row.Time = EncodeTime(10, 0, 0, 0) + second / 86400.0;
+    row.Code = rtDetector;
+    row.Title = title;
+    return row;
+}
+
+std::string DecemberTable()
+{
+    return GetRepTableName(kReportTable, EncodeDate(2025, 12, 14));
+}
+
+// A pipe both ends of which go with the object.
+struct Pipe {
+    Pipe()
+    {
+        int fds[2] = {-1, -1};
+        if (::pipe(fds) == 0) {
+            read.reset(fds[0]);
+            write.reset(fds[1]);
+        }
+    }
+    void Send() const { (void)!::write(write.get(), "x", 1); }
+    bool Wait() const
+    {
+        char any;
+        return ::read(read.get(), &any, 1) == 1;
+    }
+    UniqueFd read, write;
+};
+
+// A file layer whose first write tells that it has begun and waits until it is let go: the
+// writer of another process is in the middle of its write, with the file open and whatever it
+// holds, while the test's studio goes on. With `failFlush` the bytes are in the file while it
+// waits, and its flush then fails (a disk that filled up): the write is taken back.
+class HeldFirstWrite final : public paradox::FileLayer {
+public:
+    HeldFirstWrite(const Pipe& begun, const Pipe& letGo, bool failFlush)
+        : begun_(begun), letGo_(letGo), failFlush_(failFlush)
+    {
+        paradox::SetDefaultFiles(this);
+    }
+    ~HeldFirstWrite() override { paradox::SetDefaultFiles(nullptr); }
+    HeldFirstWrite(const HeldFirstWrite&) = delete;
+    HeldFirstWrite& operator=(const HeldFirstWrite&) = delete;
+
+    void Write(int fd, const void* data, size_t size, uint64_t offset) override
+    {
+        if (held_) {
+            paradox::SystemFiles().Write(fd, data, size, offset);
+            return;
+        }
+        held_ = true;
+        if (failFlush_)
+            paradox::SystemFiles().Write(fd, data, size, offset);
+        begun_.Send();
+        letGo_.Wait();
+        if (!failFlush_)
+            paradox::SystemFiles().Write(fd, data, size, offset);
+    }
+    void Sync(int fd) override
+    {
+        if (failFlush_)
+            throw EInOutError("cannot flush to disk", TFailureCause::DiskFull);
+        paradox::SystemFiles().Sync(fd);
+    }
+    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
+    void Remove(const std::filesystem::path& file) override { paradox::SystemFiles().Remove(file); }
+    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        paradox::SystemFiles().Rename(from, to);
+    }
+    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
+    {
+        return paradox::SystemFiles().Exchange(a, b);
+    }
+    void SyncFolder(const std::filesystem::path& folder) override
+    {
+        paradox::SystemFiles().SyncFolder(folder);
+    }
+
+private:
+    const Pipe& begun_;
+    const Pipe& letGo_;
+    const bool failFlush_;
+    bool held_ = false;
+};
+
+// A file layer of a process that dies the moment the text file would go (taken away or put in
+// its place): a studio killed after the file's rows went into the table.
+class DieWhenTheTextFileGoes final : public paradox::FileLayer {
+public:
+    explicit DieWhenTheTextFileGoes(std::filesystem::path file) : file_(std::move(file))
+    {
+        paradox::SetDefaultFiles(this);
+    }
+    ~DieWhenTheTextFileGoes() override { paradox::SetDefaultFiles(nullptr); }
+    DieWhenTheTextFileGoes(const DieWhenTheTextFileGoes&) = delete;
+    DieWhenTheTextFileGoes& operator=(const DieWhenTheTextFileGoes&) = delete;
+
+    void Write(int fd, const void* data, size_t size, uint64_t offset) override
+    {
+        paradox::SystemFiles().Write(fd, data, size, offset);
+    }
+    void Sync(int fd) override { paradox::SystemFiles().Sync(fd); }
+    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
+    void Remove(const std::filesystem::path& file) override
+    {
+        DieAt(file);
+        paradox::SystemFiles().Remove(file);
+    }
+    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        DieAt(to);
+        paradox::SystemFiles().Rename(from, to);
+    }
+    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
+    {
+        DieAt(a);
+        DieAt(b);
+        return paradox::SystemFiles().Exchange(a, b);
+    }
+    void SyncFolder(const std::filesystem::path& folder) override
+    {
+        paradox::SystemFiles().SyncFolder(folder);
+    }
+
+private:
+    void DieAt(const std::filesystem::path& file) const
+    {
+        if (file.filename() == file_.filename())
+            ::_exit(0);
+    }
+    std::filesystem::path file_;
+};
+
+bool ExitedWell(pid_t child)
+{
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// Another writer of the station (a second studio whose own table write met this one's
+// statement) has the text file open and is in the middle of appending its row while this studio
+// brings the file in and would take it away: the row comes into the table once it is written,
+// and not at all when its write fails and is taken back (its writer keeps it and writes it again).
+TEST_F(ReportWriterTest, ARowAppendedWhileTheTextFileIsBroughtInIsNotLost)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "its write fails" : "written");
+        std::filesystem::remove(Table("2512"));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(
+                WriteReportFallback(DecemberTable(), DetectorRow(i, "early " + std::to_string(i))));
+        CreateReportWriter();  // a start of the studio finds the file
+        const Pipe begun;
+        const Pipe letGo;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const HeldFirstWrite files(begun, letGo, fails);
+            const bool written = WriteReportFallback(DecemberTable(), DetectorRow(10, "late"));
+            ::_exit(written != fails ? 0 : 1);
+        }
+        ASSERT_TRUE(begun.Wait());
+        auto ticks = [this](int count) {
+            for (int tick = 0; tick < count; ++tick) {
+                station.clock().Advance(20);
+                FlushReports(true);
+            }
+        };
+        ticks(5);
+        letGo.Send();
+        EXPECT_TRUE(ExitedWell(child));
+        ticks(5);
+        std::vector<std::string> expected = {"early 0", "early 1", "early 2"};
+        if (!fails)
+            expected.push_back("late");
+        EXPECT_EQ(Titles(), expected);
+        EXPECT_FALSE(std::filesystem::exists(TextFile()));
+    }
+}
+
+// Another process appends row after row through the studio's fallback writer while the studio
+// brings the file in, tick after tick: every row comes into the table once, those of the last
+// moments with the next start of the studio.
+TEST_F(ReportWriterTest, EveryRowAnotherProcessAppendsComesInOnce)
+{
+    constexpr int rows = 300;
+    ASSERT_TRUE(WriteReportFallback(DecemberTable(), DetectorRow(0, "row 0")));
+    CreateReportWriter();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int i = 1; i < rows; ++i)
+            if (!WriteReportFallback(DecemberTable(), DetectorRow(i, "row " + std::to_string(i))))
+                ::_exit(1);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        station.clock().Advance(20);
+        FlushReports(true);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    CreateReportWriter();  // the next start
+    for (int tick = 0; tick < 100 && std::filesystem::exists(TextFile()); ++tick) {
+        station.clock().Advance(20);
+        FlushReports(true);
+    }
+    EXPECT_FALSE(std::filesystem::exists(TextFile()));
+    EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), rows);
+}
+
+// A writer that died in the middle of a line left half of it at the file's end. The next
+// writer's row begins on a line of its own and comes into the table; the half stays in the file
+// as a line that is no row, also when nobody writes after it.
+TEST_F(ReportWriterTest, AHalfWrittenLineKeepsNoRowFromTheTable)
+{
+    const std::string half = "14.12.25 10:0";
+    for (const bool writtenAfter : {true, false}) {
+        SCOPED_TRACE(writtenAfter ? "a row written after it" : "nothing after it");
+        std::filesystem::remove(Table("2512"));
+        station.folder().write(
+            "Report/Rep_2512.TXT",
+            TextLine(EncodeDate(2025, 12, 14) + EncodeTime(9, 0, 0, 0), "before") + half);
+        std::vector<std::string> expected = {"before"};
+        if (writtenAfter) {
+            ASSERT_TRUE(WriteReportFallback(DecemberTable(), DetectorRow(60, "after")));
+            expected.push_back("after");
+        }
+        CreateReportWriter();
+        for (int tick = 0; tick < 5; ++tick) {
+            station.clock().Advance(20);
+            FlushReports(true);
+        }
+        EXPECT_EQ(Titles(), expected);
+        EXPECT_EQ(ReadWholeFile(TextFile()), half + "\r\n");
+    }
+}
+
+// A studio killed after the text file's rows went into the table and before the file went: the
+// next start reads the file again and adds none of its rows twice, whatever characters their
+// titles hold (the table keeps those its code page lacks as "?").
+TEST_F(ReportWriterTest, KilledBeforeTheTextFileWentItsRowsAreNotAddedTwice)
+{
+    const std::vector<std::string> titles = {"Песня", "Café № 5 ♪", "Song"};
+    for (size_t i = 0; i < titles.size(); ++i)
+        ASSERT_TRUE(WriteReportFallback(DecemberTable(), DetectorRow(int(i), titles[i])));
+    CreateReportWriter();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const DieWhenTheTextFileGoes files(TextFile());
+        for (int tick = 0; tick < 10; ++tick) {
+            station.clock().Advance(20);
+            FlushReports(true);
+        }
+        ::_exit(1);
+    }
+    ASSERT_TRUE(ExitedWell(child)) << "the studio died as the file went";
+    ASSERT_TRUE(std::filesystem::exists(TextFile()));
+    ASSERT_EQ(ReadRows(Table("2512")).size(), titles.size());
+    CreateReportWriter();  // the next start
+    for (int tick = 0; tick < 5; ++tick) {
+        station.clock().Advance(20);
+        FlushReports(true);
+    }
+    EXPECT_FALSE(std::filesystem::exists(TextFile()));
+    EXPECT_EQ(ReadRows(Table("2512")).size(), titles.size());
+}
