@@ -19,6 +19,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/SqlSession.h"
 #include "platform/os/UniqueFd.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/StoredPath.h"
@@ -80,6 +81,8 @@ struct TReportWriter {
     std::set<std::string> checkedTables;
     // The text files whose rows go into the tables, the one under way first.
     std::deque<TTextImport> imports;
+    // How many rows a statement may write within the tick's time for holding a table.
+    TWritePace pace;
     // The text rows this run brought into the tables: a text row that the table holds besides
     // them is there already (a write that landed although it was reported failed, a
     // bringing-in cut short by the program's end) and is not added twice. Forgotten once no
@@ -258,9 +261,10 @@ paradox::Record RecordOf(const TReportColumns& c, size_t fields, int64_t key,
 // Appends `rows` in one statement. The table's key is (FDate, FTime): a row whose moment is
 // taken moves on by a millisecond until its key is free, so two rows of one millisecond both
 // land. Rows of a text file come with `imported`, the text rows this run brought in already:
-// a text row the table holds besides them is not added again.
-void AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& rows,
-                TRowSignatures* imported)
+// a text row the table holds besides them is not added again. Returns how long the statement
+// held the table (the program's clock, ms), which the writer's pace learns from.
+uint64_t AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& rows,
+                    TRowSignatures* imported)
 {
     const TReportColumns c(table);
     if (!c.date || !c.time)
@@ -270,13 +274,30 @@ void AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& 
     if (imported)
         for (const TReportRecord& r : rows)
             seconds.insert(KeyOf(r) / 1000);
+    const uint64_t began = CurrentClock().TickMs();
     paradox::WriteStatement write(table);
     const paradox::TableSnapshot& base = write.Base();
+    // Only the table's rows of the days the rows fall on, and of the next (a taken moment moves
+    // on past midnight), can hold their keys or be them already: the others are passed over by
+    // their stored bytes, so that a statement takes no longer for a month's table full of rows.
+    int64_t firstDay = KeyOf(rows.front()) / static_cast<int64_t>(MSecsPerDay);
+    int64_t lastDay = firstDay;
+    for (const TReportRecord& r : rows) {
+        firstDay = std::min(firstDay, KeyOf(r) / static_cast<int64_t>(MSecsPerDay));
+        lastDay = std::max(lastDay, KeyOf(r) / static_cast<int64_t>(MSecsPerDay));
+    }
+    std::vector<paradox::StoredTest> days;
+    for (const auto& [op, day] : {std::pair(paradox::CompareOp::GreaterOrEqual, firstDay),
+                                  std::pair(paradox::CompareOp::LessOrEqual, lastDay + 1)})
+        if (std::optional<paradox::StoredTest> test =
+                base.PrepareTest(*c.date, op, paradox::Value::Integer(day)))
+            days.push_back(std::move(*test));
     std::unordered_set<int64_t> keys;
-    keys.reserve(base.RecordCount() + rows.size());
     TRowSignatures held;
     std::string text;
     for (size_t record = 0; record < base.RecordCount(); ++record) {
+        if (days.size() == 2 && !base.Passes(record, days))
+            continue;
         const int64_t key =
             KeyOf(base.Get(record, *c.date).asInteger(), base.Get(record, *c.time).asInteger());
         keys.insert(key);
@@ -301,21 +322,27 @@ void AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& 
         write.Append(RecordOf(c, base.Fields().size(), key, r));
     }
     write.Commit();
+    const uint64_t heldMs = CurrentClock().TickMs() - began;
+    if (writer)
+        writer->pace.Wrote(rows.size() - matched.size(), heldMs);
     if (imported)
         for (std::string& signature : appended)
             imported->insert(std::move(signature));
+    return heldMs;
 }
 
 // Writes rows into the month's table: empty when done, else why not. Rows of a text file come
-// with the text rows brought in already.
+// with the text rows brought in already. `heldMs` gets how long the table was held.
 std::string WriteToTable(const std::string& name, const std::vector<TReportRecord>& rows,
-                         TRowSignatures* imported = nullptr)
+                         TRowSignatures* imported, uint64_t& heldMs)
 {
+    heldMs = 0;
     try {
         if (std::string missing = MonthTableMissing(name, kReportTable, true, !imported);
             !missing.empty())
             return missing;
-        AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), rows, imported);
+        heldMs =
+            AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), rows, imported);
         return {};
     } catch (const std::exception& failure) {
         MonitorControlPoint(std::string("WriteReport: ") + failure.what());
@@ -537,10 +564,16 @@ bool FinishTextFile(const TTextImport& import)
 }
 
 // Brings the next batch of a text file's rows into the table of their month: at most `most`
-// rows, from the first file that is due. A failure leaves them in the file, tried again later,
-// while the other files go on.
-void BringInTextRows(size_t most)
+// rows, as many as the pace expects to fit `ms` (one at least when the tick wrote nothing else),
+// from the first file that is due. A failure leaves them in the file, tried again later, while
+// the other files go on.
+void BringInTextRows(size_t most, uint64_t ms, bool wroteAny)
 {
+    most = writer->pace.Rows(most, ms);
+    if (most == 0 && !wroteAny)
+        most = 1;
+    if (most == 0)
+        return;
     const uint64_t now = TickCount64();
     for (auto import = writer->imports.begin(); import != writer->imports.end();) {
         if (now < import->retryAt) {
@@ -563,7 +596,8 @@ void BringInTextRows(size_t most)
         }
         if (!batch.rows.empty()) {
             const std::string table = GetRepTableName(kReportTable, batch.rows.front().Date);
-            const std::string failure = WriteToTable(table, batch.rows, &writer->imported);
+            uint64_t heldMs = 0;
+            const std::string failure = WriteToTable(table, batch.rows, &writer->imported, heldMs);
             if (!failure.empty()) {
                 import->retryAt = now + ReportRetryMs;
                 if (failure != import->told) {
@@ -648,6 +682,11 @@ const std::deque<TReportRecord>& ReportQueue()
 {
     static const std::deque<TReportRecord> none;
     return writer ? writer->queue : none;
+}
+
+uint64_t ReportLongestHoldMs()
+{
+    return writer ? writer->pace.LongestMs() : 0;
 }
 
 void ReportEvent(uint8_t code, TMediaFileRec& element)
@@ -745,6 +784,7 @@ struct TWriteOutcome {
     enum { Written, SavedToText, Kept } fate = Written;
     std::string table;  // the month's table
     size_t rows = 0;
+    uint64_t heldMs = 0;  // how long the table was held
     std::string tableCause;
     std::string fileCause;
 };
@@ -765,18 +805,19 @@ std::vector<TReportRecord> QueueHead(size_t most)
     return rows;
 }
 
-// The queue's first rows into their table, else into its text file, waiting at most `waitMs` for
-// the file.
-TWriteOutcome WriteQueueHead(int waitMs)
+// The queue's first rows (as many as the pace expects to fit `ms`, one at least) into their
+// table, else into its text file, waiting at most `waitMs` for the file.
+TWriteOutcome WriteQueueHead(uint64_t ms, int waitMs)
 {
     TWriteOutcome outcome;
-    const std::vector<TReportRecord> rows = QueueHead(ReportRowsPerFlush);
+    const std::vector<TReportRecord> rows =
+        QueueHead(std::max<size_t>(1, writer->pace.Rows(ReportRowsPerFlush, ms)));
     if (rows.empty())
         return outcome;
     const std::string name = GetRepTableName(kReportTable, rows.front().Date);
     outcome.table = name;
     outcome.rows = rows.size();
-    outcome.tableCause = WriteToTable(name, rows);
+    outcome.tableCause = WriteToTable(name, rows, nullptr, outcome.heldMs);
     if (!outcome.tableCause.empty()) {
         const fs::path file = FallbackFileOf(name);
         outcome.fileCause = WriteTextLines(file, rows, waitMs);
@@ -887,12 +928,12 @@ void FlushReports(bool skip)
     TWriteOutcome outcome;
     if (!skip || now >= writer->retryAt) {
         // The tick writes one batch; the last flush writes batch after batch until the queue
-        // is empty or a batch can go nowhere.
+        // is empty or a batch can go nowhere, each within a tick's time for holding a table.
         // The tick waits for a text file no longer than for a table.
         const int waitMs = skip ? TickLockWaitMs : ReportTextWaitMs;
-        outcome = WriteQueueHead(waitMs);
+        outcome = WriteQueueHead(TickWriteHoldMs, waitMs);
         while (!skip && outcome.fate != TWriteOutcome::Kept && !writer->queue.empty())
-            outcome = WriteQueueHead(waitMs);
+            outcome = WriteQueueHead(TickWriteHoldMs, waitMs);
         if (outcome.fate == TWriteOutcome::Written) {
             writer->retryAt = 0;
             writer->told.clear();
@@ -906,10 +947,12 @@ void FlushReports(bool skip)
             }
         }
     }
-    // The rest of the tick's rows come from the text files; the program's end leaves them to
-    // the next start.
+    // The rest of the tick's rows, and of its time for holding a table, go to the text files;
+    // the program's end leaves them to the next start.
     if (skip && outcome.fate == TWriteOutcome::Written && outcome.rows < ReportRowsPerFlush)
-        BringInTextRows(ReportRowsPerFlush - outcome.rows);
+        BringInTextRows(ReportRowsPerFlush - outcome.rows,
+                        TickWriteHoldMs - std::min(TickWriteHoldMs, outcome.heldMs),
+                        outcome.rows > 0);
     if (writer->dropped > writer->droppedTold) {
         Tell(Msg("Error_Record_Lost",
                  "Строки отчёта потеряны: очередь незаписанных строк заполнена.") +

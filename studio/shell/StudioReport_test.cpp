@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -1059,4 +1060,106 @@ TEST_F(ReportWriterTest, KilledBeforeTheTextFileWentItsRowsAreNotAddedTwice)
     }
     EXPECT_FALSE(std::filesystem::exists(TextFile()));
     EXPECT_EQ(ReadRows(Table("2512")).size(), titles.size());
+}
+
+namespace {
+
+// A slow disk (2 MB a second, 5 ms a flush): every write moves the program's clock on by its
+// bytes, every flush by its time, so that the writer sees the disk's time on the test's clock.
+class SlowDisk final : public paradox::FileLayer {
+public:
+    static constexpr double BytesPerMs = 2048;
+    static constexpr uint64_t FlushMs = 5;
+
+    explicit SlowDisk(ManualClock& clock) : clock_(clock) { Install(); }
+    ~SlowDisk() override { paradox::SetDefaultFiles(nullptr); }
+    // Back in place after another layer stood in for it.
+    void Install() { paradox::SetDefaultFiles(this); }
+    SlowDisk(const SlowDisk&) = delete;
+    SlowDisk& operator=(const SlowDisk&) = delete;
+
+    void Write(int fd, const void* data, size_t size, uint64_t offset) override
+    {
+        paradox::SystemFiles().Write(fd, data, size, offset);
+        owed_ += double(size) / BytesPerMs;
+        clock_.Advance(uint64_t(owed_));
+        owed_ -= std::floor(owed_);
+    }
+    void Sync(int fd) override
+    {
+        paradox::SystemFiles().Sync(fd);
+        clock_.Advance(FlushMs);
+    }
+    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
+    void Remove(const std::filesystem::path& file) override { paradox::SystemFiles().Remove(file); }
+    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        paradox::SystemFiles().Rename(from, to);
+    }
+    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
+    {
+        return paradox::SystemFiles().Exchange(a, b);
+    }
+    void SyncFolder(const std::filesystem::path& folder) override
+    {
+        paradox::SystemFiles().SyncFolder(folder);
+        clock_.Advance(FlushMs);
+    }
+
+private:
+    ManualClock& clock_;
+    double owed_ = 0;
+};
+
+}  // namespace
+
+// On a slow disk the main tick writes a long queue (rows kept while the disk was full) and brings
+// a long text file in (rows the table could not take in an earlier run), a batch a tick, each
+// tick holding the month's table no longer than TickWriteHoldMs all told, well within the
+// office's wait for a table; every row comes in once.
+TEST_F(ReportWriterTest, OnASlowDiskNoTickHoldsTheTableLongerThanItsBound)
+{
+    constexpr int rows = 2000;
+    station.clock().SetNow(EncodeDate(2025, 12, 1) + EncodeTime(10, 0, 0, 0));
+    for (const bool textFile : {false, true}) {
+        SCOPED_TRACE(textFile ? "a long text file" : "a long queue");
+        std::filesystem::remove(Table("2512"));
+        if (textFile) {
+            std::string text;
+            for (int i = 0; i < rows; ++i)
+                text +=
+                    TextLine(EncodeDate(2025, 12, 2) + i / 1440.0, "Песня " + std::to_string(i));
+            station.folder().write("Report/Rep_2512.TXT", text);
+        }
+        // The studio starts: its first row is written by the first tick.
+        CreateReportWriter();
+        SlowDisk disk(station.clock());
+        ReportTextEvent(rtStart, "", "");
+        if (!textFile) {
+            FlushReports(true);
+            {
+                paradox::testing::FailingFiles full;
+                full.FailWith(ENOSPC);
+                for (int i = 0; i < rows; ++i)
+                    ReportTextEvent(rtMusic, "Песня " + std::to_string(i), "");
+                FlushReports(true);
+            }
+            disk.Install();
+            station.clock().Advance(ReportRetryMs);
+        }
+        uint64_t longest = 0;
+        for (int tick = 0;
+             tick < 1000 && (!ReportQueue().empty() || std::filesystem::exists(TextFile()));
+             ++tick) {
+            station.clock().Advance(20);
+            const uint64_t began = station.clock().TickMs();
+            FlushReports(true);
+            longest = std::max(longest, station.clock().TickMs() - began);
+        }
+        EXPECT_TRUE(ReportQueue().empty());
+        EXPECT_FALSE(std::filesystem::exists(TextFile()));
+        EXPECT_LE(longest, TickWriteHoldMs);
+        EXPECT_LE(ReportLongestHoldMs(), longest);
+        EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
+    }
 }
