@@ -177,7 +177,7 @@ std::string MonthTableMissing(const std::string& name, int number, bool create, 
     try {
         MakeTable(name, number);
     } catch (const std::exception& failure) {
-        MonitorControlPoint(std::string("WriteReport: ") + failure.what());
+        MonitorControlPoint("WriteReport: " + FailureText(failure));
         return "таблицу месяца не удалось создать: " + CauseOf(failure);
     }
     if (writer) {
@@ -345,7 +345,7 @@ std::string WriteToTable(const std::string& name, const std::vector<TReportRecor
             AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), rows, imported);
         return {};
     } catch (const std::exception& failure) {
-        MonitorControlPoint(std::string("WriteReport: ") + failure.what());
+        MonitorControlPoint("WriteReport: " + FailureText(failure));
         return CauseOf(failure);
     }
 }
@@ -838,7 +838,7 @@ std::string OutcomeText(const TWriteOutcome& outcome)
     const std::string table = FileNameOf(outcome.table);
     const std::string file = FileNameOf(ReportFallbackName(outcome.table));
     if (outcome.fate == TWriteOutcome::SavedToText)
-        return Msg("Error_Record", "Ошибка записи отчёта: строки сохранены в текстовый файл") +
+        return Msg("Error_Record", "Ошибка записи отчёта: строки сохранены в текстовый файл.") +
                "\r" + "Таблица " + table + ": " + outcome.tableCause + ".\rСтроки (" +
                std::to_string(outcome.rows) + ") записаны в файл " + file +
                " и будут перенесены в таблицу, как только в неё снова можно будет писать.";

@@ -1163,3 +1163,85 @@ TEST_F(ReportWriterTest, OnASlowDiskNoTickHoldsTheTableLongerThanItsBound)
         EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
     }
 }
+
+namespace {
+
+// What a line of the work monitor must not hold, or empty: a word in English (file names in «»
+// aside), a folder of the machine, two sentences joined without a blank.
+std::string Unfit(const std::string& text, const std::string& folder)
+{
+    if (text.find(folder) != std::string::npos)
+        return "a folder of the machine";
+    std::string words;  // the text without its file names
+    const std::string open = "«", close = "»";
+    for (size_t at = 0; at < text.size();) {
+        const size_t named = text.find(open, at);
+        words += text.substr(at, named == std::string::npos ? std::string::npos : named - at);
+        if (named == std::string::npos)
+            break;
+        const size_t end = text.find(close, named);
+        at = end == std::string::npos ? text.size() : end + close.size();
+    }
+    size_t latin = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(words[i]);
+        latin = std::isalpha(c) ? latin + 1 : 0;
+        if (latin == 3)
+            return "a word in English";
+        const unsigned char next =
+            i + 2 < words.size() ? static_cast<unsigned char>(words[i + 1]) : 0;
+        const unsigned char after =
+            i + 2 < words.size() ? static_cast<unsigned char>(words[i + 2]) : 0;
+        const bool capital = std::isupper(next) ||
+                             (next == 0xD0 && (after == 0x81 || (after >= 0x90 && after <= 0xAF)));
+        if ((c == '.' || c == ':' || c == ';') && capital)
+            return "sentences joined without a blank";
+        if (c == '\r' || c == '\n')
+            return "a line break";
+    }
+    return {};
+}
+
+}  // namespace
+
+// What the report writer tells the work monitor (rows that went to the text file, rows of a text
+// file waiting for their table, brought in, lines kept that are no rows) is in Russian, names the
+// files as the station does («Rep_2512.TXT») and reads as sentences.
+TEST_F(ReportWriterTest, TheWorkMonitorIsToldInRussianNamingTheFilesAsTheStationDoes)
+{
+    ClearStudioMonitor();
+    paradox::SetDefaultLockTimeoutMs(50);
+    station.clock().SetNow(EncodeDate(2025, 11, 30) + EncodeTime(22, 0, 0, 0));
+    ReportTextEvent(rtDetector, "in november", "");
+    FlushReports(true);
+    QueueAt(9, 0, 0, "before");
+    station.folder().write(
+        "Report/Rep_2511.TXT",
+        TextLine(EncodeDate(2025, 11, 30) + EncodeTime(23, 0, 0, 0), "november") + "no row\r\n");
+    CreateReportWriter();
+    {
+        LockingChild office(Table("2512"), F_WRLCK);
+        ASSERT_TRUE(office.locked());
+        QueueAt(9, 30, 0, "while locked");
+    }
+    {
+        LockingChild office(Table("2511"), F_WRLCK);
+        ASSERT_TRUE(office.locked());
+        station.clock().Advance(ReportRetryMs);
+        QueueAt(10, 0, 0, "after");
+    }
+    station.clock().Advance(ReportRetryMs);
+    for (int tick = 0; tick < 5; ++tick) {
+        station.clock().Advance(20);
+        FlushReports(true);
+    }
+    paradox::SetDefaultLockTimeoutMs(10000);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"before", "while locked", "after"}));
+    EXPECT_EQ(Titles("2511"), (std::vector<std::string>{"in november", "november"}));
+    for (const char* told :
+         {"«Rep_2512.TXT»", "ждут таблицу «Rep_2511.db»",
+          "строки файла «Rep_2512.TXT» (1) перенесены", "в файле «Rep_2511.TXT» остаются строки"})
+        EXPECT_TRUE(MonitorSaid(told)) << told;
+    for (const TMonitorEntry& entry : StudioMonitor.SystemMessages)
+        EXPECT_EQ(Unfit(entry.Text, station.folder().path().string()), "") << entry.Text;
+}
