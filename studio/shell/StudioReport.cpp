@@ -139,12 +139,11 @@ std::string ShortestNumber(double value)
     return text;
 }
 
-// Why a write to a table or a file failed, in the user's words: the cause the engine gave it, as
-// the error report names it (the message names the table or file already); any other failure
-// by its own text.
-std::string CauseOf(const std::exception& failure, bool table = true)
+// Why a write to a table failed, in the user's words: the cause the engine gave it, as the error
+// report names it (the message names the table already); any other failure by its own text.
+std::string CauseOf(const std::exception& failure)
 {
-    const std::string cause = FailureCauseText(FailureCauseOf(failure), {}, table);
+    const std::string cause = FailureCauseText(FailureCauseOf(failure), {}, true);
     return cause.empty() ? failure.what() : cause;
 }
 
@@ -434,8 +433,8 @@ constexpr size_t TailBytes = 64;
 
 [[noreturn]] void FailToRead(const fs::path& file, int error)
 {
-    throw EInOutError(file.string() + ": " + std::strerror(error), FailureCauseOfErrno(error),
-                      file.filename().string());
+    throw EInOutError("файл " + TextFileName(file) + " не читается: " + FileFailureReason(error),
+                      FailureCauseOfErrno(error), file.filename().string());
 }
 
 TTextBatch ReadTextBatch(const TTextImport& import, size_t most)
