@@ -16,6 +16,7 @@
 #include "office/shell/ZelmoraStart.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/ZMLanguage.h"
+#include "shared/station/LockWaits.h"
 
 class QLabel;
 class QTimer;
@@ -27,16 +28,6 @@ class TUpdateCheck;
 extern TLanguageListVar MainList;
 // One second as a date-time, read by the advertising and minilist windows.
 extern TDateTime OneSecondTime;
-
-// How long any table work of the office waits for a table another workplace holds. All of it
-// runs on the interface thread (a window's read or save, a backup, the start's check), so a
-// longer wait would hold every window of the office: past it the statement gives up, the
-// general error report says the table "занята другим рабочим местом", the window keeps what
-// was typed and stays open, and the user tries again. Nothing of the office waits longer: a
-// backup names the tables it could not copy, and every other request is the user's to repeat.
-// Many times what a statement of the studio holds a table for, and short enough that the office
-// never seems to hang.
-inline constexpr int OfficeLockWaitMs = 250;
 
 // Open flags of the child windows, by index (0 music clocks ... 10 special modes).
 inline constexpr int OpenFlagCount = 11;

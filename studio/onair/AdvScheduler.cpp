@@ -188,7 +188,7 @@ void TAdvScheduler::Tick()
     } catch (const std::exception& error) {
         // A run of failures is told once.
         if (!failing_)
-            Alarm("Adv: " + FailureText(error));
+            Alarm("Рекламные блоки: " + FailureText(error));
         failing_ = true;
     }
     busy_ = false;

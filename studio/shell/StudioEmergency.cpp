@@ -260,10 +260,12 @@ void TF_Emergency::Refuse(const fs::path& file, UniqueFd fd, const std::string& 
     std::string failure;
     const bool moved =
         MoveEmergencyFile(FileFd.get(), File, File.parent_path() / "Canceled", Now(), failure);
-    const std::string text =
-        Text("Refused", "Файл не воспроизводится:") + " " + why +
-        (moved ? "; " + Text("RefusedMoved", "он перенесён в папку Canceled") : std::string());
-    MonitorSystemMessage("Emergency: " + File.filename().string() + ": " + text, true);
+    const std::string movedNote =
+        moved ? "; " + Text("RefusedMoved", "он перенесён в папку Canceled") : std::string();
+    const std::string text = Text("Refused", "Файл не воспроизводится:") + " " + why + movedNote;
+    MonitorSystemMessage("Оповещение о ЧП: файл «" + File.filename().string() +
+                             "» не воспроизводится: " + why + movedNote,
+                         true);
     LabShow->setText(QString::fromStdString(text));
     LabShow->setWordWrap(true);
     LabFile->setText(QString::fromStdString(File.filename().string()));
@@ -344,7 +346,8 @@ bool TF_Emergency::ExecPlay()
         return true;
     const std::string title = CharLeft(File.stem().string(), 64);
     const std::string artist = Text("Artist", "Emergency");
-    MonitorSystemMessage("Emergency: " + File.filename().string(), true);
+    MonitorSystemMessage("Оповещение о ЧП: в эфир идёт файл «" + File.filename().string() + "»",
+                         true);
     return !PlayEmergencyFile ||
            PlayEmergencyFile(moved.string(), title, artist, seconds_.value_or(0));
 }

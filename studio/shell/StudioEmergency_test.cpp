@@ -148,6 +148,7 @@ TEST(Emergency, AFileIsPlayedAfterTheCountdown)
     EXPECT_TRUE(played.empty());
     home.Run(watcher, 5100);
     EXPECT_EQ(played, std::vector<std::string>{"Played|Пожар|Emergency"});
+    EXPECT_TRUE(MonitorSaid("Оповещение о ЧП: в эфир идёт файл «Пожар.wav»"));
     EXPECT_NEAR(length, 3, 0.01) << "measured while the countdown ran";
     EXPECT_TRUE(EmergencyFiles(home.folder).empty());
 }
@@ -262,7 +263,8 @@ TEST(Emergency, AFileTooBigOrWithoutSoundIsRefusedAndNeverReadOnTheWindowsThread
     EXPECT_EQ(watcher.Window->LabShow->text().toStdString(),
               "Файл не воспроизводится: он больше 100 МБ (2048 МБ); он перенесён в папку "
               "Canceled");
-    EXPECT_TRUE(MonitorSaid("Emergency: big.mp3: Файл не воспроизводится: он больше 100 МБ"));
+    EXPECT_TRUE(
+        MonitorSaid("Оповещение о ЧП: файл «big.mp3» не воспроизводится: он больше 100 МБ"));
     home.Run(watcher, 10000);
     EXPECT_FALSE(watcher.Window && watcher.Window->isVisible()) << "closed by itself";
 
@@ -273,8 +275,8 @@ TEST(Emergency, AFileTooBigOrWithoutSoundIsRefusedAndNeverReadOnTheWindowsThread
     home.Run(watcher, 5100);
     EXPECT_EQ(EmergencyFiles(home.folder / "Canceled").size(), 2u);
     EXPECT_TRUE(MonitorSaid(
-        "Emergency: noise.mp3: Файл не воспроизводится: в нём нет звука, который может играть "
-        "студия"));
+        "Оповещение о ЧП: файл «noise.mp3» не воспроизводится: в нём нет звука, который может "
+        "играть студия; он перенесён в папку Canceled"));
     home.Run(watcher, 10000);
 
     home.PutTone("real.wav");

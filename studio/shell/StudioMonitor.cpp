@@ -11,9 +11,29 @@ TStudioMonitor StudioMonitor;
 
 namespace {
 
+// An entry is one line of the monitor's grid and of its log: the lines of a text (a message also
+// shown in a window, each sentence on its own line) are joined by a blank.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    bool breaking = false;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n') {
+            breaking = true;
+            continue;
+        }
+        if (breaking && !line.empty() && line.back() != ' ' && c != ' ')
+            line += ' ';
+        breaking = false;
+        line += c;
+    }
+    return line;
+}
+
 void Record(std::deque<TMonitorEntry>& journal, const std::string& text)
 {
-    journal.push_front({Now(), CharLeft(text, MonitorEntryChars)});
+    journal.push_front({Now(), CharLeft(OneLine(text), MonitorEntryChars)});
     if (journal.size() > MonitorJournalSize)
         journal.pop_back();
 }
@@ -28,7 +48,7 @@ void RefreshWindow()
 
 void MonitorControlPoint(const std::string& text)
 {
-    StudioMonitor.CurrentControlPoint = CharLeft(text, 255);
+    StudioMonitor.CurrentControlPoint = CharLeft(OneLine(text), 255);
     Record(StudioMonitor.ControlPoints, text);
     RefreshWindow();
 }

@@ -36,3 +36,25 @@ TEST(StudioMonitor, LogFilesSplitByMonth)
     EXPECT_EQ(ReadWholeFile(station.folder().file("Report/Log_2601.log")), "31.01.26 23:59:59.999 January\r\n");
     EXPECT_EQ(ReadWholeFile(station.folder().file("Report/Log_2602.log")), "01.02.26 00:00:00.000 February\r\n");
 }
+
+// An entry is one line of the monitor's grid and of its log: a text of several lines (a message
+// also shown in a window, its sentences on lines of their own) reads with a blank between them.
+TEST(StudioMonitor, AnEntryOfSeveralLinesReadsAsOneLine)
+{
+    StudioTestStation station;
+    ClearStudioMonitor();
+    StudioSettings.LogFile = true;
+    MonitorSystemMessage(
+        "Строки сохранены рядом с ней.\rТаблица «Rep_2512.db»: занята.\r\n"
+        "Строки (3) записаны в файл «Rep_2512.TXT».\n",
+        true);
+    MonitorControlPoint("WriteReport:\rзанята");
+    StudioSettings.LogFile = false;
+    const std::string line =
+        "Строки сохранены рядом с ней. Таблица «Rep_2512.db»: занята. "
+        "Строки (3) записаны в файл «Rep_2512.TXT».";
+    EXPECT_EQ(StudioMonitor.SystemMessages.front().Text, line);
+    EXPECT_EQ(StudioMonitor.ControlPoints.front().Text, "WriteReport: занята");
+    EXPECT_EQ(ReadWholeFile(station.folder().file("Report/Log_2512.log")),
+              "14.12.25 10:00:00.000 " + line + "\r\n");
+}

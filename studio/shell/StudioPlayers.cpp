@@ -117,7 +117,9 @@ void LoadAirPlugins()
             ++name;
             continue;
         }
-        MonitorSystemMessage("DSP plug-in " + *name + " left out: " + player->Plugins()->LastError(), true);
+        MonitorSystemMessage("DSP-плагин «" + *name + "» не подключён и убран из цепочки эфира: " +
+                                 player->Plugins()->LastError(),
+                             true);
         name = list.erase(name);
     }
 }

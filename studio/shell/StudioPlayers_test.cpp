@@ -212,7 +212,8 @@ TEST(StudioPlayers, ConfiguredPluginsAreLoadedAndAFailingOneIsReportedAndSkipped
     EXPECT_EQ(chain.Name(0), "DSPGAIN.SO");
     EXPECT_EQ(chain.Name(1), "DSPINVERT.SO");
     EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dspgain.so", "dspinvert.so"}));
-    EXPECT_NE(NewestSystemMessage().find("dspmissing.so"), std::string::npos);
+    EXPECT_NE(NewestSystemMessage().find("DSP-плагин «dspmissing.so» не подключён"),
+              std::string::npos);
     EXPECT_EQ(AirPluginIndex(1), 1);
     LoadAirPlugins();
     EXPECT_EQ(chain.Count(), 2);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -19,6 +19,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/SqlSession.h"
 #include "platform/os/UniqueFd.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/StoredPath.h"
@@ -32,6 +33,7 @@
 #include "shared/station/RepTables.h"
 #include "shared/station/TablePaths.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioReportText.h"
 #include "studio/shell/StudioTableWaits.h"
 
 namespace fs = std::filesystem;
@@ -43,8 +45,12 @@ namespace {
 // A text file whose rows are being brought into the tables, a batch a tick.
 struct TTextImport {
     fs::path file;
-    // Bytes read and done with: their rows are in the tables.
+    // The file read, once it was; one made anew under the name is read from its start.
+    std::optional<TTextFileId> id;
+    // Bytes read and done with: their rows are in the tables. The last of them, to tell that
+    // the file read on is still the one read so far.
     uint64_t offset = 0;
+    std::string tail;
     // The lines read that are no rows; they stay in the file.
     std::string unreadable;
     size_t rows = 0;
@@ -75,6 +81,8 @@ struct TReportWriter {
     std::set<std::string> checkedTables;
     // The text files whose rows go into the tables, the one under way first.
     std::deque<TTextImport> imports;
+    // How many rows a statement may write within the tick's time for holding a table.
+    TWritePace pace;
     // The text rows this run brought into the tables: a text row that the table holds besides
     // them is there already (a write that landed although it was reported failed, a
     // bringing-in cut short by the program's end) and is not added twice. Forgotten once no
@@ -131,12 +139,11 @@ std::string ShortestNumber(double value)
     return text;
 }
 
-// Why a write to a table or a file failed, in the user's words: the cause the engine gave it, as
-// the error report names it (the message names the table or file already); any other failure
-// by its own text.
-std::string CauseOf(const std::exception& failure, bool table = true)
+// Why a write to a table failed, in the user's words: the cause the engine gave it, as the error
+// report names it (the message names the table already); any other failure by its own text.
+std::string CauseOf(const std::exception& failure)
 {
-    const std::string cause = FailureCauseText(FailureCauseOf(failure), {}, table);
+    const std::string cause = FailureCauseText(FailureCauseOf(failure), {}, true);
     return cause.empty() ? failure.what() : cause;
 }
 
@@ -169,7 +176,7 @@ std::string MonthTableMissing(const std::string& name, int number, bool create, 
     try {
         MakeTable(name, number);
     } catch (const std::exception& failure) {
-        MonitorControlPoint(std::string("WriteReport: ") + failure.what());
+        MonitorControlPoint("WriteReport: " + FailureText(failure));
         return "таблицу месяца не удалось создать: " + CauseOf(failure);
     }
     if (writer) {
@@ -196,6 +203,13 @@ int64_t KeyOf(const TReportRecord& r)
 std::string Signature(int64_t key, int code, const std::string& title)
 {
     return std::to_string(key / 1000) + '\t' + std::to_string(code) + '\t' + title;
+}
+
+// A title as the month's table gives it back: 64 characters of its code page, those it lacks
+// as "?".
+std::string StoredTitle(const std::string& title)
+{
+    return Cp1251ToUtf8(Utf8ToCp1251(CharLeft(title, 64)));
 }
 
 // The report columns of a table, by name (a column the table lacks is left blank).
@@ -246,9 +260,10 @@ paradox::Record RecordOf(const TReportColumns& c, size_t fields, int64_t key,
 // Appends `rows` in one statement. The table's key is (FDate, FTime): a row whose moment is
 // taken moves on by a millisecond until its key is free, so two rows of one millisecond both
 // land. Rows of a text file come with `imported`, the text rows this run brought in already:
-// a text row the table holds besides them is not added again.
-void AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& rows,
-                TRowSignatures* imported)
+// a text row the table holds besides them is not added again. Returns how long the statement
+// held the table (the program's clock, ms), which the writer's pace learns from.
+uint64_t AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& rows,
+                    TRowSignatures* imported)
 {
     const TReportColumns c(table);
     if (!c.date || !c.time)
@@ -258,13 +273,30 @@ void AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& 
     if (imported)
         for (const TReportRecord& r : rows)
             seconds.insert(KeyOf(r) / 1000);
+    const uint64_t began = CurrentClock().TickMs();
     paradox::WriteStatement write(table);
     const paradox::TableSnapshot& base = write.Base();
+    // Only the table's rows of the days the rows fall on, and of the next (a taken moment moves
+    // on past midnight), can hold their keys or be them already: the others are passed over by
+    // their stored bytes, so that a statement takes no longer for a month's table full of rows.
+    int64_t firstDay = KeyOf(rows.front()) / static_cast<int64_t>(MSecsPerDay);
+    int64_t lastDay = firstDay;
+    for (const TReportRecord& r : rows) {
+        firstDay = std::min(firstDay, KeyOf(r) / static_cast<int64_t>(MSecsPerDay));
+        lastDay = std::max(lastDay, KeyOf(r) / static_cast<int64_t>(MSecsPerDay));
+    }
+    std::vector<paradox::StoredTest> days;
+    for (const auto& [op, day] : {std::pair(paradox::CompareOp::GreaterOrEqual, firstDay),
+                                  std::pair(paradox::CompareOp::LessOrEqual, lastDay + 1)})
+        if (std::optional<paradox::StoredTest> test =
+                base.PrepareTest(*c.date, op, paradox::Value::Integer(day)))
+            days.push_back(std::move(*test));
     std::unordered_set<int64_t> keys;
-    keys.reserve(base.RecordCount() + rows.size());
     TRowSignatures held;
     std::string text;
     for (size_t record = 0; record < base.RecordCount(); ++record) {
+        if (days.size() == 2 && !base.Passes(record, days))
+            continue;
         const int64_t key =
             KeyOf(base.Get(record, *c.date).asInteger(), base.Get(record, *c.time).asInteger());
         keys.insert(key);
@@ -275,7 +307,7 @@ void AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& 
     TRowSignatures matched;
     for (const TReportRecord& r : rows) {
         if (imported) {
-            std::string signature = Signature(KeyOf(r), r.Code, CharLeft(r.Title, 64));
+            std::string signature = Signature(KeyOf(r), r.Code, StoredTitle(r.Title));
             if (held.count(signature) > imported->count(signature) + matched.count(signature)) {
                 matched.insert(std::move(signature));
                 continue;
@@ -289,31 +321,45 @@ void AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& 
         write.Append(RecordOf(c, base.Fields().size(), key, r));
     }
     write.Commit();
+    const uint64_t heldMs = CurrentClock().TickMs() - began;
+    if (writer)
+        writer->pace.Wrote(rows.size() - matched.size(), heldMs);
     if (imported)
         for (std::string& signature : appended)
             imported->insert(std::move(signature));
+    return heldMs;
 }
 
 // Writes rows into the month's table: empty when done, else why not. Rows of a text file come
-// with the text rows brought in already.
+// with the text rows brought in already. `heldMs` gets how long the table was held.
 std::string WriteToTable(const std::string& name, const std::vector<TReportRecord>& rows,
-                         TRowSignatures* imported = nullptr)
+                         TRowSignatures* imported, uint64_t& heldMs)
 {
+    heldMs = 0;
     try {
         if (std::string missing = MonthTableMissing(name, kReportTable, true, !imported);
             !missing.empty())
             return missing;
-        AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), rows, imported);
+        heldMs =
+            AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), rows, imported);
         return {};
     } catch (const std::exception& failure) {
-        MonitorControlPoint(std::string("WriteReport: ") + failure.what());
+        MonitorControlPoint("WriteReport: " + FailureText(failure));
         return CauseOf(failure);
     }
 }
 
-// The rows appended to a text file in one write; a write cut short (a disk that filled up) is
-// taken back, so that the file holds whole lines. Empty when done, else why not.
-std::string WriteTextLines(const fs::path& file, const std::vector<TReportRecord>& rows);
+// The rows appended to a text file in one write, waiting at most `waitMs` for it; a write cut
+// short (a disk that filled up) is taken back, so that the file holds whole lines. Empty when
+// done, else why not.
+std::string WriteTextLines(const fs::path& file, const std::vector<TReportRecord>& rows,
+                           int waitMs);
+
+// A text file as the monitor names it.
+std::string TextFileName(const fs::path& file)
+{
+    return "«" + file.filename().string() + "»";
+}
 
 // The month's text file beside its table, on disk.
 fs::path FallbackFileOf(const std::string& tableName)
@@ -367,47 +413,79 @@ void BringInLater(const fs::path& file)
 }
 
 // The next rows of a text file from where its bringing-in stands: at most `most` rows, all of
-// one month, and the bytes read for them, with the lines among them that are no rows.
+// one month, and the bytes read for them, with the lines among them that are no rows. Nothing is
+// read while a writer holds the file (its write may yet be taken back), and only lines ended by a
+// line break.
 struct TTextBatch {
     std::vector<TReportRecord> rows;
     std::string unreadable;
+    TTextFileId id;
+    // Read from its start again: the file was made anew since it was read from.
+    bool anew = false;
     uint64_t from = 0;
     uint64_t bytes = 0;
-    bool atEnd = false;  // nothing is left in the file after it
+    std::string tail;    // the last bytes read
+    bool atEnd = false;  // no whole line is left in the file after it
 };
+
+// Bytes of the reading's end that tell the file read on from one made anew.
+constexpr size_t TailBytes = 64;
+
+[[noreturn]] void FailToRead(const fs::path& file, int error)
+{
+    throw EInOutError("файл " + TextFileName(file) + " не читается: " + FileFailureReason(error),
+                      FailureCauseOfErrno(error), file.filename().string());
+}
 
 TTextBatch ReadTextBatch(const TTextImport& import, size_t most)
 {
     UniqueFd fd(::open(import.file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        throw EInOutError(import.file.string() + ": " + std::strerror(errno),
-                          FailureCauseOfErrno(errno));
+        FailToRead(import.file, errno);
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0)
-        throw EInOutError(import.file.string() + ": " + std::strerror(errno),
-                          FailureCauseOfErrno(errno));
+        FailToRead(import.file, errno);
     if (static_cast<uintmax_t>(status.st_size) > FallbackReadLimit)
-        throw EInOutError(import.file.string() + ": the file is too large to be the report's own");
+        throw EInOutError("файл " + TextFileName(import.file) + " больше " +
+                          std::to_string(FallbackReadLimit >> 20) +
+                          " МБ: это не файл строк отчёта студии");
     TTextBatch batch;
-    // A file made anew since it was read from (taken away and written again) is read whole.
-    batch.from = import.offset <= static_cast<uint64_t>(status.st_size) ? import.offset : 0;
+    batch.id = {status.st_dev, status.st_ino};
+    struct flock shared {};
+    shared.l_type = F_RDLCK;
+    shared.l_whence = SEEK_SET;
+    if (::fcntl(fd.get(), F_OFD_SETLK, &shared) != 0) {
+        batch.anew = import.id != batch.id;
+        batch.from = batch.anew ? 0 : import.offset;
+        return batch;
+    }
+    // The reading goes on where it stood while the file is the one read so far: the same file
+    // (a file made anew may get the same number), with the bytes read last where they were.
+    const uint64_t size = static_cast<uint64_t>(status.st_size);
+    const uint64_t back = import.tail.size();
+    bool same = import.id == batch.id && import.offset <= size && back <= import.offset;
+    if (same && back > 0) {
+        std::string last(back, '\0');
+        last.resize(paradox::ReadFileAt(fd.get(), last.data(), back, import.offset - back));
+        same = last == import.tail;
+    }
+    batch.anew = !same;
+    batch.from = same ? import.offset : 0;
     std::string text(TextBatchBytes, '\0');
     text.resize(paradox::ReadFileAt(fd.get(), text.data(), text.size(), batch.from));
-    const bool lastPart = text.size() < TextBatchBytes;
+    const bool toEnd = text.size() < TextBatchBytes;
     std::string month;
     size_t at = 0;
     while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos && !lastPart) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
             // A line longer than a whole read is no row: it stays in the file, read in parts.
-            if (at == 0) {
+            if (at == 0 && !toEnd) {
                 batch.unreadable = text;
                 at = text.size();
             }
             break;
         }
-        if (end == std::string::npos)
-            end = text.size();
         const std::string_view line(text.data() + at, end - at);
         if (std::optional<TReportRecord> row = ParseReportFallbackLine(line)) {
             const std::string table = GetRepTableName(kReportTable, row->Date);
@@ -418,47 +496,83 @@ TTextBatch ReadTextBatch(const TTextImport& import, size_t most)
         } else if (!Trim(line).empty()) {
             batch.unreadable.append(line).append("\n");
         }
-        at = std::min(end + 1, text.size());
+        at = end + 1;
     }
     batch.bytes = at;
-    batch.atEnd = lastPart && at == text.size();
+    batch.tail = text.substr(at - std::min(at, TailBytes), std::min(at, TailBytes));
+    batch.atEnd = toEnd && text.find('\n', at) == std::string::npos;
     return batch;
 }
 
-// Once its rows are in the tables: the text file goes, or keeps only the lines that are no
-// rows (written beside it and put in its place, so that no row is ever in neither).
-void FinishTextFile(const TTextImport& import)
+// Why a text file could not be taken away, in the user's words.
+[[noreturn]] void FailToFinish(const fs::path& file, const std::string& why)
 {
+    throw EInOutError("файл " + TextFileName(file) + " не убран: " + why);
+}
+
+// Once every line read of a text file is in the tables, the file goes, or keeps only the lines
+// that are no rows (written beside it and put in its place, so that no row is ever in neither):
+// holding its lock, and only while it is the file read and holds nothing more. True when it is
+// done with; false when its reading goes on (a line came since, a writer holds it, it was made
+// anew). A line a writer that died left without its end is ended, to be read as a line.
+bool FinishTextFile(const TTextImport& import)
+{
+    const TLockedTextFile text(import.file, false, 0);
+    if (text.Missing())
+        return true;  // another studio brought it in and took it away
+    if (text.Locked())
+        return false;
+    if (!text.Held())
+        FailToFinish(import.file, text.Failure());
+    if (text.Id() != import.id)
+        return false;
     paradox::FileLayer& files = paradox::DefaultFiles();
+    const uint64_t size = text.Size();
+    if (size < import.offset)
+        return false;  // not the file read any more
+    if (size > import.offset) {
+        std::string rest(size - import.offset, '\0');
+        rest.resize(paradox::ReadFileAt(text.Fd(), rest.data(), rest.size(), import.offset));
+        if (rest.find('\n') == std::string::npos) {
+            files.Write(text.Fd(), "\r\n", 2, size);
+            files.Sync(text.Fd());
+        }
+        return false;
+    }
     if (import.unreadable.empty()) {
         files.Remove(import.file);
-        return;
+        return true;
     }
     fs::path kept = import.file;
     kept += ".part";
     {
         UniqueFd fd(::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (!fd)
-            throw EInOutError(kept.string() + ": " + std::strerror(errno),
-                              FailureCauseOfErrno(errno));
+            FailToFinish(import.file, FileFailureReason(errno));
         files.Write(fd.get(), import.unreadable.data(), import.unreadable.size(), 0);
         files.Sync(fd.get());
     }
     std::error_code error;
     fs::rename(kept, import.file, error);
     if (error)
-        throw EInOutError(import.file.string() + ": " + error.message(),
-                          FailureCauseOfErrno(error.value()));
-    MonitorSystemMessage("Report: lines of " + import.file.filename().string() +
-                             " that are no report rows stay in it",
+        FailToFinish(import.file, FileFailureReason(error.value()));
+    MonitorSystemMessage("Отчет эфира: в файле " + TextFileName(import.file) +
+                             " остаются строки, которые не читаются как строки отчёта",
                          true);
+    return true;
 }
 
 // Brings the next batch of a text file's rows into the table of their month: at most `most`
-// rows, from the first file that is due. A failure leaves them in the file, tried again later,
-// while the other files go on.
-void BringInTextRows(size_t most)
+// rows, as many as the pace expects to fit `ms` (one at least when the tick wrote nothing else),
+// from the first file that is due. A failure leaves them in the file, tried again later, while
+// the other files go on.
+void BringInTextRows(size_t most, uint64_t ms, bool wroteAny)
 {
+    most = writer->pace.Rows(most, ms);
+    if (most == 0 && !wroteAny)
+        most = 1;
+    if (most == 0)
+        return;
     const uint64_t now = TickCount64();
     for (auto import = writer->imports.begin(); import != writer->imports.end();) {
         if (now < import->retryAt) {
@@ -472,45 +586,58 @@ void BringInTextRows(size_t most)
             // A file that is gone has nothing left to bring in; one that cannot be read stays
             // as it is and keeps no row from the tables.
             if (FailureCauseOf(failure) != TFailureCause::Missing)
-                MonitorSystemMessage("Report: " + FailureText(failure), true);
+                MonitorSystemMessage(
+                    "Отчет эфира: строки текстового файла не переносятся в таблицы: " +
+                        FailureText(failure),
+                    true);
             import = writer->imports.erase(import);
             continue;
         }
         if (!batch.rows.empty()) {
             const std::string table = GetRepTableName(kReportTable, batch.rows.front().Date);
-            const std::string failure = WriteToTable(table, batch.rows, &writer->imported);
+            uint64_t heldMs = 0;
+            const std::string failure = WriteToTable(table, batch.rows, &writer->imported, heldMs);
             if (!failure.empty()) {
                 import->retryAt = now + ReportRetryMs;
                 if (failure != import->told) {
                     import->told = failure;
-                    MonitorSystemMessage("Report: rows of " + import->file.string() + " wait for " +
-                                             FileNameOf(table) + ": " + failure,
+                    MonitorSystemMessage("Отчет эфира: строки файла " + TextFileName(import->file) +
+                                             " ждут таблицу " + FileNameOf(table) + ": " + failure,
                                          true);
                 }
                 return;
             }
         }
         import->told.clear();
-        if (batch.from < import->offset)
+        if (batch.anew)
             import->unreadable.clear();
+        import->id = batch.id;
         import->offset = batch.from + batch.bytes;
+        if (batch.bytes > 0)
+            import->tail = batch.tail;
         import->unreadable += batch.unreadable;
         import->rows += batch.rows.size();
         if (batch.atEnd) {
-            const TTextImport done = std::move(*import);
-            writer->imports.erase(import);
-            if (writer->imports.empty())
-                writer->imported.clear();
+            bool done = true;
             try {
-                FinishTextFile(done);
+                done = FinishTextFile(*import);
             } catch (const std::exception& failure) {
                 // Its rows are in the tables; read again later, they are not added twice.
-                MonitorSystemMessage("Report: " + FailureText(failure), true);
+                MonitorSystemMessage(
+                    "Отчет эфира: " + FailureText(failure) + "; его строки уже в таблицах отчёта",
+                    true);
             }
-            if (done.rows > 0)
-                MonitorSystemMessage("Report: " + std::to_string(done.rows) + " rows of " +
-                                         done.file.string() + " brought into the report tables",
-                                     false);
+            if (done) {
+                const TTextImport finished = std::move(*import);
+                writer->imports.erase(import);
+                if (writer->imports.empty())
+                    writer->imported.clear();
+                if (finished.rows > 0)
+                    MonitorSystemMessage(
+                        "Отчет эфира: строки файла " + TextFileName(finished.file) + " (" +
+                            std::to_string(finished.rows) + ") перенесены в таблицы отчёта",
+                        false);
+            }
         }
         return;
     }
@@ -554,6 +681,11 @@ const std::deque<TReportRecord>& ReportQueue()
 {
     static const std::deque<TReportRecord> none;
     return writer ? writer->queue : none;
+}
+
+uint64_t ReportLongestHoldMs()
+{
+    return writer ? writer->pace.LongestMs() : 0;
 }
 
 void ReportEvent(uint8_t code, TMediaFileRec& element)
@@ -651,6 +783,7 @@ struct TWriteOutcome {
     enum { Written, SavedToText, Kept } fate = Written;
     std::string table;  // the month's table
     size_t rows = 0;
+    uint64_t heldMs = 0;  // how long the table was held
     std::string tableCause;
     std::string fileCause;
 };
@@ -671,19 +804,22 @@ std::vector<TReportRecord> QueueHead(size_t most)
     return rows;
 }
 
-TWriteOutcome WriteQueueHead()
+// The queue's first rows (as many as the pace expects to fit `ms`, one at least) into their
+// table, else into its text file, waiting at most `waitMs` for the file.
+TWriteOutcome WriteQueueHead(uint64_t ms, int waitMs)
 {
     TWriteOutcome outcome;
-    const std::vector<TReportRecord> rows = QueueHead(ReportRowsPerFlush);
+    const std::vector<TReportRecord> rows =
+        QueueHead(std::max<size_t>(1, writer->pace.Rows(ReportRowsPerFlush, ms)));
     if (rows.empty())
         return outcome;
     const std::string name = GetRepTableName(kReportTable, rows.front().Date);
     outcome.table = name;
     outcome.rows = rows.size();
-    outcome.tableCause = WriteToTable(name, rows);
+    outcome.tableCause = WriteToTable(name, rows, nullptr, outcome.heldMs);
     if (!outcome.tableCause.empty()) {
         const fs::path file = FallbackFileOf(name);
-        outcome.fileCause = WriteTextLines(file, rows);
+        outcome.fileCause = WriteTextLines(file, rows, waitMs);
         if (!outcome.fileCause.empty()) {
             outcome.fate = TWriteOutcome::Kept;
             return outcome;
@@ -701,7 +837,7 @@ std::string OutcomeText(const TWriteOutcome& outcome)
     const std::string table = FileNameOf(outcome.table);
     const std::string file = FileNameOf(ReportFallbackName(outcome.table));
     if (outcome.fate == TWriteOutcome::SavedToText)
-        return Msg("Error_Record", "Ошибка записи отчёта: строки сохранены в текстовый файл") +
+        return Msg("Error_Record", "Ошибка записи отчёта: строки сохранены в текстовый файл.") +
                "\r" + "Таблица " + table + ": " + outcome.tableCause + ".\rСтроки (" +
                std::to_string(outcome.rows) + ") записаны в файл " + file +
                " и будут перенесены в таблицу, как только в неё снова можно будет писать.";
@@ -736,7 +872,8 @@ void KeepQueuedRows()
     while (!writer->queue.empty()) {
         const std::vector<TReportRecord> rows = QueueHead(writer->queue.size());
         const std::string name = GetRepTableName(kReportTable, rows.front().Date);
-        const std::string why = WriteTextLines(folder / FallbackFileOf(name).filename(), rows);
+        const std::string why =
+            WriteTextLines(folder / FallbackFileOf(name).filename(), rows, ReportTextWaitMs);
         if (why.empty()) {
             kept += rows.size();
         } else {
@@ -790,10 +927,12 @@ void FlushReports(bool skip)
     TWriteOutcome outcome;
     if (!skip || now >= writer->retryAt) {
         // The tick writes one batch; the last flush writes batch after batch until the queue
-        // is empty or a batch can go nowhere.
-        outcome = WriteQueueHead();
+        // is empty or a batch can go nowhere, each within a tick's time for holding a table.
+        // The tick waits for a text file no longer than for a table.
+        const int waitMs = skip ? TickLockWaitMs : ReportTextWaitMs;
+        outcome = WriteQueueHead(TickWriteHoldMs, waitMs);
         while (!skip && outcome.fate != TWriteOutcome::Kept && !writer->queue.empty())
-            outcome = WriteQueueHead();
+            outcome = WriteQueueHead(TickWriteHoldMs, waitMs);
         if (outcome.fate == TWriteOutcome::Written) {
             writer->retryAt = 0;
             writer->told.clear();
@@ -807,10 +946,12 @@ void FlushReports(bool skip)
             }
         }
     }
-    // The rest of the tick's rows come from the text files; the program's end leaves them to
-    // the next start.
+    // The rest of the tick's rows, and of its time for holding a table, go to the text files;
+    // the program's end leaves them to the next start.
     if (skip && outcome.fate == TWriteOutcome::Written && outcome.rows < ReportRowsPerFlush)
-        BringInTextRows(ReportRowsPerFlush - outcome.rows);
+        BringInTextRows(ReportRowsPerFlush - outcome.rows,
+                        TickWriteHoldMs - std::min(TickWriteHoldMs, outcome.heldMs),
+                        outcome.rows > 0);
     if (writer->dropped > writer->droppedTold) {
         Tell(Msg("Error_Record_Lost",
                  "Строки отчёта потеряны: очередь незаписанных строк заполнена.") +
@@ -860,45 +1001,19 @@ std::string FallbackLine(const TReportRecord& r)
     return line + '\t' + ShortestNumber(r.Size) + "\r\n";
 }
 
-std::string WriteTextLines(const fs::path& file, const std::vector<TReportRecord>& rows)
+std::string WriteTextLines(const fs::path& file, const std::vector<TReportRecord>& rows, int waitMs)
 {
-    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    const bool made = !fd && errno == ENOENT;
-    if (made)
-        fd.reset(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd)
-        return FileFailureReason(errno);
-    struct stat before {};
-    if (::fstat(fd.get(), &before) != 0)
-        return FileFailureReason(errno);
     std::string lines;
     for (const TReportRecord& r : rows)
         lines += FallbackLine(r);
-    paradox::FileLayer& files = paradox::DefaultFiles();
-    try {
-        // One write for all the lines: appends never interleave with another writer's.
-        files.Write(fd.get(), lines.data(), lines.size(), static_cast<uint64_t>(before.st_size));
-        files.Sync(fd.get());
-        return {};
-    } catch (const std::exception& failure) {
-        MonitorControlPoint(std::string("WriteReport: ") + failure.what());
-        try {
-            if (made)
-                files.Remove(file);
-            else
-                files.Truncate(fd.get(), static_cast<uint64_t>(before.st_size));
-        } catch (const std::exception&) {
-            // what was written of the lines stays; their rows stay queued all the same
-        }
-        return CauseOf(failure, false);
-    }
+    return AppendReportText(file, lines, waitMs);
 }
 
 }  // namespace
 
 bool WriteReportFallback(const std::string& tableName, const TReportRecord& r)
 {
-    return WriteTextLines(FallbackFileOf(tableName), {r}).empty();
+    return WriteTextLines(FallbackFileOf(tableName), {r}, ReportTextWaitMs).empty();
 }
 
 std::optional<TReportRecord> ParseReportFallbackLine(std::string_view line)

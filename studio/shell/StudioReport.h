@@ -11,7 +11,9 @@
 // and the tick tries again every ReportRetryMs; those still queued when the writer goes (the
 // program's end) are kept in ReportKeptFolder and the end tells how many. The ticks bring the
 // rows of every month's text file and of the kept files into the tables, each row into the
-// table of its own month and each once, a batch a tick, so the office's reports see them. A
+// table of its own month and each once, a batch a tick, so the office's reports see them; a
+// text file is shared with the station's other studios, which may append to it meanwhile (see
+// StudioReportText.h). A
 // month's table that the studio had and that is gone (moved or deleted) is not made again
 // empty while the studio runs: its rows go to the text file until it is back. Every failure
 // is told once through ReportErrorSink, with what became of the rows and why.
@@ -54,7 +56,8 @@ void SetReportVersionText(const std::string& text);
 // Rows kept while they can be written nowhere (weeks of air); rows beyond are lost and told.
 inline constexpr size_t ReportQueueLimit = 20000;
 // Rows one tick writes at most, the queue's and the text files' together, so that a long
-// queue or a long text file is written over several ticks.
+// queue or a long text file is written over several ticks: fewer where they would hold the table
+// longer than the tick may (TickWriteHoldMs, a slow disk).
 inline constexpr size_t ReportRowsPerFlush = 500;
 // After a failed write the tick tries again this much later (program clock, ms).
 inline constexpr uint64_t ReportRetryMs = 10000;
@@ -65,7 +68,8 @@ void ReportTextEvent(uint8_t code, const std::string& title, const std::string& 
 // Writes the queue and tells a failure. With `skip` (the main tick) one batch of rows is
 // written and the rest of the tick's rows are brought in from the text files; nothing happens
 // while a flush is already running, and neither is tried again before a failure's retry is
-// due. Without it (the program's end) the whole queue that can be written is.
+// due. Without it (the program's end) the whole queue that can be written is, batch after
+// batch. Every batch holds its table no longer than a tick's writes may.
 void FlushReports(bool skip);
 // One line of the fall-back file beside the table; false when the file cannot be written.
 bool WriteReportFallback(const std::string& tableName, const TReportRecord& record);
@@ -88,6 +92,9 @@ bool EnsureReportTable(int number, bool create, TDateTime date);
 
 // The rows waiting to be written (tests and the monitor look at them).
 const std::deque<TReportRecord>& ReportQueue();
+// The longest a statement of the writer held a month's table in this run (ms of the program's
+// clock), to set beside the office's wait for a table.
+uint64_t ReportLongestHoldMs();
 
 // Where the writer tells a failure (the text names the table, the cause and what became of
 // the rows); unset: only the work monitor hears of it.

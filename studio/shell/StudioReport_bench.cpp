@@ -1,24 +1,95 @@
 // The main tick's report writing while a month's text file of 30,000 rows (weeks of air the
-// table could not take) is brought into a table that holds 30,000 rows already: each tick
-// brings in one batch of ReportRowsPerFlush rows besides the row of the air it writes, and
-// must stay well within the 20 ms tick. The time given is a tick's mean; "max_ms" is the
-// longest tick of the bringing-in but the run's first, whose own time ("first_ms") is mostly
-// the check of the month's table's structure that the first write of a run makes whatever the
-// text file. A smoke run works on 3,000 rows.
+// table could not take) is brought into a table that holds 30,000 rows already, a batch a tick,
+// as the studio starts: its first tick writes the start row, then every tick brings in as many
+// rows as fit its time for holding the table. The counters set the longest a statement held the
+// table ("hold_max_ms") beside the tick's bound ("tick_bound_ms") and the office's wait for a
+// table ("office_wait_ms"); "tick_max_ms" is the longest tick but the first, whose own time is
+// mostly the check of the month's table's structure that a run's first write makes. Run on the
+// folder's own disk and on a slow one (2 MB a second, 5 ms a flush, played by sleeping). A smoke
+// run works on 3,000 rows.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <memory>
+#include <thread>
 
+#include "platform/db/paradox/FileLayer.h"
+#include "platform/rtl/Clock.h"
 #include "platform/testing/BenchRatio.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/LockWaits.h"
 #include "shared/station/RepTables.h"
 #include "studio/shell/StudioReport.h"
+#include "studio/shell/StudioTableWaits.h"
 #include "studio/shell/StudioTestStation.h"
 
 namespace {
+
+// The program's clock as the studio has it, its tick the machine's, so that the writer measures
+// its statements as they take; the date stays the test station's.
+class MachineTickClock : public Clock {
+public:
+    explicit MachineTickClock(double now) : now_(now) {}
+    uint64_t TickMs() override
+    {
+        return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
+    }
+    double NowDateTime() override { return now_; }
+    void SleepMs(uint32_t ms) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+
+private:
+    double now_;
+};
+
+// A slow disk: every write takes its bytes at 2 MB a second, every flush 5 ms.
+class SlowDisk final : public paradox::FileLayer {
+public:
+    SlowDisk() { paradox::SetDefaultFiles(this); }
+    ~SlowDisk() override { paradox::SetDefaultFiles(nullptr); }
+    SlowDisk(const SlowDisk&) = delete;
+    SlowDisk& operator=(const SlowDisk&) = delete;
+
+    void Write(int fd, const void* data, size_t size, uint64_t offset) override
+    {
+        paradox::SystemFiles().Write(fd, data, size, offset);
+        Take(double(size) / 2048);
+    }
+    void Sync(int fd) override
+    {
+        paradox::SystemFiles().Sync(fd);
+        Take(5);
+    }
+    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
+    void Remove(const std::filesystem::path& file) override { paradox::SystemFiles().Remove(file); }
+    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        paradox::SystemFiles().Rename(from, to);
+    }
+    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
+    {
+        return paradox::SystemFiles().Exchange(a, b);
+    }
+    void SyncFolder(const std::filesystem::path& folder) override
+    {
+        paradox::SystemFiles().SyncFolder(folder);
+        Take(5);
+    }
+
+private:
+    static void Take(double ms)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(int64_t(std::lround(ms * 1000))));
+    }
+};
 
 // A text file line of the row at `second` of December's first day.
 std::string TextLine(int second)
@@ -28,8 +99,9 @@ std::string TextLine(int second)
            "\tИсполнитель\tАльбом\tПоп\t\t\tМужской\tРусский\t180\r\n";
 }
 
-void BM_TickBringingInATextFile(benchmark::State& state)
+void BM_BringingInATextFile(benchmark::State& state)
 {
+    const bool slow = state.range(0) != 0;
     const int rows = bench_ratio::Smoke() ? 3000 : 30000;
     StudioTestStation station;
     SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
@@ -40,40 +112,42 @@ void BM_TickBringingInATextFile(benchmark::State& state)
             FlushReports(false);
     }
     FlushReports(false);
+    const std::filesystem::path file = station.folder().file("Report/Rep_2512.TXT");
     {
-        std::ofstream file(station.folder().file("Report/Rep_2512.TXT"), std::ios::binary);
+        std::ofstream text(file, std::ios::binary);
         for (int i = 0; i < rows; ++i)
-            file << TextLine(i * 60);
+            text << TextLine(i * 60);
     }
-    CreateReportWriter();
-    double first = 0;
-    double longest = 0;
+    MachineTickClock clock(station.clock().NowDateTime());
+    const ScopedClock machine(clock);
+    double longestTick = 0;
     int ticks = 0;
     for (auto _ : state) {
-        station.clock().Advance(20);
-        ReportTextEvent(rtMusic, "Песня в эфире", "");
-        const auto start = std::chrono::steady_clock::now();
-        FlushReports(true);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        if (ticks == 0)
-            first = ms;
-        else
-            longest = std::max(longest, ms);
-        ++ticks;
+        const std::unique_ptr<SlowDisk> disk = slow ? std::make_unique<SlowDisk>() : nullptr;
+        CreateReportWriter();  // the studio starts
+        ReportTextEvent(rtStart, "", "");
+        while (std::filesystem::exists(file)) {
+            const auto start = std::chrono::steady_clock::now();
+            FlushReports(true);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            if (ticks > 0)
+                longestTick = std::max(longestTick, ms);
+            ++ticks;
+        }
     }
-    state.counters["first_ms"] = first;
-    state.counters["max_ms"] = longest;
+    state.counters["hold_max_ms"] = double(ReportLongestHoldMs());
+    state.counters["tick_bound_ms"] = double(TickWriteHoldMs);
+    state.counters["office_wait_ms"] = OfficeLockWaitMs;
+    state.counters["tick_max_ms"] = longestTick;
     state.counters["ticks"] = ticks;
-    state.SetLabel(std::to_string(rows) + " rows brought in by " + std::to_string(ticks) +
-                   " ticks");
+    state.SetLabel(std::string(slow ? "slow disk: " : "own disk: ") + std::to_string(rows) +
+                   " rows brought in by " + std::to_string(ticks) + " ticks");
     FreeReportWriter();
     SetTableFolders({});
 }
 
 }  // namespace
 
-BENCHMARK(BM_TickBringingInATextFile)
-    ->Iterations(30000 / (ReportRowsPerFlush - 1) + 1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BringingInATextFile)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

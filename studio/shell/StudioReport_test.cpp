@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -779,4 +780,468 @@ TEST_F(ReportWriterTest, ALongTextFileIsBroughtInABatchATickEachRowOnce)
     EXPECT_GE(ticks, rows / int(ReportRowsPerFlush));
     EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
     EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), ticks);
+}
+
+namespace {
+
+// A row of the detector at the second of the test's day (from 10:00:00 on).
+TReportRecord DetectorRow(int second, const std::string& title)
+{
+    TReportRecord row;
+    row.Date = EncodeDate(2025, 12, 14);
+    row.Time = EncodeTime(10, 0, 0, 0) + second / 86400.0;
+    row.Code = rtDetector;
+    row.Title = title;
+    return row;
+}
+
+std::string DecemberTable()
+{
+    return GetRepTableName(kReportTable, EncodeDate(2025, 12, 14));
+}
+
+// A pipe both ends of which go with the object.
+struct Pipe {
+    Pipe()
+    {
+        int fds[2] = {-1, -1};
+        if (::pipe(fds) == 0) {
+            read.reset(fds[0]);
+            write.reset(fds[1]);
+        }
+    }
+    void Send() const { (void)!::write(write.get(), "x", 1); }
+    bool Wait() const
+    {
+        char any;
+        return ::read(read.get(), &any, 1) == 1;
+    }
+    UniqueFd read, write;
+};
+
+// A file layer whose first write tells that it has begun and waits until it is let go: the
+// writer of another process is in the middle of its write, with the file open and whatever it
+// holds, while the test's studio goes on. With `failFlush` the bytes are in the file while it
+// waits, and its flush then fails (a disk that filled up): the write is taken back.
+class HeldFirstWrite final : public paradox::FileLayer {
+public:
+    HeldFirstWrite(const Pipe& begun, const Pipe& letGo, bool failFlush)
+        : begun_(begun), letGo_(letGo), failFlush_(failFlush)
+    {
+        paradox::SetDefaultFiles(this);
+    }
+    ~HeldFirstWrite() override { paradox::SetDefaultFiles(nullptr); }
+    HeldFirstWrite(const HeldFirstWrite&) = delete;
+    HeldFirstWrite& operator=(const HeldFirstWrite&) = delete;
+
+    void Write(int fd, const void* data, size_t size, uint64_t offset) override
+    {
+        if (held_) {
+            paradox::SystemFiles().Write(fd, data, size, offset);
+            return;
+        }
+        held_ = true;
+        if (failFlush_)
+            paradox::SystemFiles().Write(fd, data, size, offset);
+        begun_.Send();
+        letGo_.Wait();
+        if (!failFlush_)
+            paradox::SystemFiles().Write(fd, data, size, offset);
+    }
+    void Sync(int fd) override
+    {
+        if (failFlush_)
+            throw EInOutError("cannot flush to disk", TFailureCause::DiskFull);
+        paradox::SystemFiles().Sync(fd);
+    }
+    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
+    void Remove(const std::filesystem::path& file) override { paradox::SystemFiles().Remove(file); }
+    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        paradox::SystemFiles().Rename(from, to);
+    }
+    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
+    {
+        return paradox::SystemFiles().Exchange(a, b);
+    }
+    void SyncFolder(const std::filesystem::path& folder) override
+    {
+        paradox::SystemFiles().SyncFolder(folder);
+    }
+
+private:
+    const Pipe& begun_;
+    const Pipe& letGo_;
+    const bool failFlush_;
+    bool held_ = false;
+};
+
+// A file layer of a process that dies the moment the text file would go (taken away or put in
+// its place): a studio killed after the file's rows went into the table.
+class DieWhenTheTextFileGoes final : public paradox::FileLayer {
+public:
+    explicit DieWhenTheTextFileGoes(std::filesystem::path file) : file_(std::move(file))
+    {
+        paradox::SetDefaultFiles(this);
+    }
+    ~DieWhenTheTextFileGoes() override { paradox::SetDefaultFiles(nullptr); }
+    DieWhenTheTextFileGoes(const DieWhenTheTextFileGoes&) = delete;
+    DieWhenTheTextFileGoes& operator=(const DieWhenTheTextFileGoes&) = delete;
+
+    void Write(int fd, const void* data, size_t size, uint64_t offset) override
+    {
+        paradox::SystemFiles().Write(fd, data, size, offset);
+    }
+    void Sync(int fd) override { paradox::SystemFiles().Sync(fd); }
+    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
+    void Remove(const std::filesystem::path& file) override
+    {
+        DieAt(file);
+        paradox::SystemFiles().Remove(file);
+    }
+    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        DieAt(to);
+        paradox::SystemFiles().Rename(from, to);
+    }
+    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
+    {
+        DieAt(a);
+        DieAt(b);
+        return paradox::SystemFiles().Exchange(a, b);
+    }
+    void SyncFolder(const std::filesystem::path& folder) override
+    {
+        paradox::SystemFiles().SyncFolder(folder);
+    }
+
+private:
+    void DieAt(const std::filesystem::path& file) const
+    {
+        if (file.filename() == file_.filename())
+            ::_exit(0);
+    }
+    std::filesystem::path file_;
+};
+
+bool ExitedWell(pid_t child)
+{
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// Another writer of the station (a second studio whose own table write met this one's
+// statement) has the text file open and is in the middle of appending its row while this studio
+// brings the file in and would take it away: the row comes into the table once it is written,
+// and not at all when its write fails and is taken back (its writer keeps it and writes it again).
+TEST_F(ReportWriterTest, ARowAppendedWhileTheTextFileIsBroughtInIsNotLost)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "its write fails" : "written");
+        std::filesystem::remove(Table("2512"));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(
+                WriteReportFallback(DecemberTable(), DetectorRow(i, "early " + std::to_string(i))));
+        CreateReportWriter();  // a start of the studio finds the file
+        const Pipe begun;
+        const Pipe letGo;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const HeldFirstWrite files(begun, letGo, fails);
+            const bool written = WriteReportFallback(DecemberTable(), DetectorRow(10, "late"));
+            ::_exit(written != fails ? 0 : 1);
+        }
+        ASSERT_TRUE(begun.Wait());
+        auto ticks = [this](int count) {
+            for (int tick = 0; tick < count; ++tick) {
+                station.clock().Advance(20);
+                FlushReports(true);
+            }
+        };
+        ticks(5);
+        letGo.Send();
+        EXPECT_TRUE(ExitedWell(child));
+        ticks(5);
+        std::vector<std::string> expected = {"early 0", "early 1", "early 2"};
+        if (!fails)
+            expected.push_back("late");
+        EXPECT_EQ(Titles(), expected);
+        EXPECT_FALSE(std::filesystem::exists(TextFile()));
+    }
+}
+
+// Another process appends row after row through the studio's fallback writer while the studio
+// brings the file in, tick after tick: every row comes into the table once, those of the last
+// moments with the next start of the studio.
+TEST_F(ReportWriterTest, EveryRowAnotherProcessAppendsComesInOnce)
+{
+    constexpr int rows = 300;
+    ASSERT_TRUE(WriteReportFallback(DecemberTable(), DetectorRow(0, "row 0")));
+    CreateReportWriter();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int i = 1; i < rows; ++i)
+            if (!WriteReportFallback(DecemberTable(), DetectorRow(i, "row " + std::to_string(i))))
+                ::_exit(1);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        station.clock().Advance(20);
+        FlushReports(true);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    CreateReportWriter();  // the next start
+    for (int tick = 0; tick < 100 && std::filesystem::exists(TextFile()); ++tick) {
+        station.clock().Advance(20);
+        FlushReports(true);
+    }
+    EXPECT_FALSE(std::filesystem::exists(TextFile()));
+    EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), rows);
+}
+
+// A writer that died in the middle of a line left half of it at the file's end. The next
+// writer's row begins on a line of its own and comes into the table; the half stays in the file
+// as a line that is no row, also when nobody writes after it.
+TEST_F(ReportWriterTest, AHalfWrittenLineKeepsNoRowFromTheTable)
+{
+    const std::string half = "14.12.25 10:0";
+    for (const bool writtenAfter : {true, false}) {
+        SCOPED_TRACE(writtenAfter ? "a row written after it" : "nothing after it");
+        std::filesystem::remove(Table("2512"));
+        station.folder().write(
+            "Report/Rep_2512.TXT",
+            TextLine(EncodeDate(2025, 12, 14) + EncodeTime(9, 0, 0, 0), "before") + half);
+        std::vector<std::string> expected = {"before"};
+        if (writtenAfter) {
+            ASSERT_TRUE(WriteReportFallback(DecemberTable(), DetectorRow(60, "after")));
+            expected.push_back("after");
+        }
+        CreateReportWriter();
+        for (int tick = 0; tick < 5; ++tick) {
+            station.clock().Advance(20);
+            FlushReports(true);
+        }
+        EXPECT_EQ(Titles(), expected);
+        EXPECT_EQ(ReadWholeFile(TextFile()), half + "\r\n");
+    }
+}
+
+// A studio killed after the text file's rows went into the table and before the file went: the
+// next start reads the file again and adds none of its rows twice, whatever characters their
+// titles hold (the table keeps those its code page lacks as "?").
+TEST_F(ReportWriterTest, KilledBeforeTheTextFileWentItsRowsAreNotAddedTwice)
+{
+    const std::vector<std::string> titles = {"Песня", "Café № 5 ♪", "Song"};
+    for (size_t i = 0; i < titles.size(); ++i)
+        ASSERT_TRUE(WriteReportFallback(DecemberTable(), DetectorRow(int(i), titles[i])));
+    CreateReportWriter();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const DieWhenTheTextFileGoes files(TextFile());
+        for (int tick = 0; tick < 10; ++tick) {
+            station.clock().Advance(20);
+            FlushReports(true);
+        }
+        ::_exit(1);
+    }
+    ASSERT_TRUE(ExitedWell(child)) << "the studio died as the file went";
+    ASSERT_TRUE(std::filesystem::exists(TextFile()));
+    ASSERT_EQ(ReadRows(Table("2512")).size(), titles.size());
+    CreateReportWriter();  // the next start
+    for (int tick = 0; tick < 5; ++tick) {
+        station.clock().Advance(20);
+        FlushReports(true);
+    }
+    EXPECT_FALSE(std::filesystem::exists(TextFile()));
+    EXPECT_EQ(ReadRows(Table("2512")).size(), titles.size());
+}
+
+namespace {
+
+// A slow disk (2 MB a second, 5 ms a flush): every write moves the program's clock on by its
+// bytes, every flush by its time, so that the writer sees the disk's time on the test's clock.
+class SlowDisk final : public paradox::FileLayer {
+public:
+    static constexpr double BytesPerMs = 2048;
+    static constexpr uint64_t FlushMs = 5;
+
+    explicit SlowDisk(ManualClock& clock) : clock_(clock) { Install(); }
+    ~SlowDisk() override { paradox::SetDefaultFiles(nullptr); }
+    // Back in place after another layer stood in for it.
+    void Install() { paradox::SetDefaultFiles(this); }
+    SlowDisk(const SlowDisk&) = delete;
+    SlowDisk& operator=(const SlowDisk&) = delete;
+
+    void Write(int fd, const void* data, size_t size, uint64_t offset) override
+    {
+        paradox::SystemFiles().Write(fd, data, size, offset);
+        owed_ += double(size) / BytesPerMs;
+        clock_.Advance(uint64_t(owed_));
+        owed_ -= std::floor(owed_);
+    }
+    void Sync(int fd) override
+    {
+        paradox::SystemFiles().Sync(fd);
+        clock_.Advance(FlushMs);
+    }
+    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
+    void Remove(const std::filesystem::path& file) override { paradox::SystemFiles().Remove(file); }
+    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        paradox::SystemFiles().Rename(from, to);
+    }
+    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
+    {
+        return paradox::SystemFiles().Exchange(a, b);
+    }
+    void SyncFolder(const std::filesystem::path& folder) override
+    {
+        paradox::SystemFiles().SyncFolder(folder);
+        clock_.Advance(FlushMs);
+    }
+
+private:
+    ManualClock& clock_;
+    double owed_ = 0;
+};
+
+}  // namespace
+
+// On a slow disk the main tick writes a long queue (rows kept while the disk was full) and brings
+// a long text file in (rows the table could not take in an earlier run), a batch a tick, each
+// tick holding the month's table no longer than TickWriteHoldMs all told, well within the
+// office's wait for a table; every row comes in once.
+TEST_F(ReportWriterTest, OnASlowDiskNoTickHoldsTheTableLongerThanItsBound)
+{
+    constexpr int rows = 2000;
+    station.clock().SetNow(EncodeDate(2025, 12, 1) + EncodeTime(10, 0, 0, 0));
+    for (const bool textFile : {false, true}) {
+        SCOPED_TRACE(textFile ? "a long text file" : "a long queue");
+        std::filesystem::remove(Table("2512"));
+        if (textFile) {
+            std::string text;
+            for (int i = 0; i < rows; ++i)
+                text +=
+                    TextLine(EncodeDate(2025, 12, 2) + i / 1440.0, "Песня " + std::to_string(i));
+            station.folder().write("Report/Rep_2512.TXT", text);
+        }
+        // The studio starts: its first row is written by the first tick.
+        CreateReportWriter();
+        SlowDisk disk(station.clock());
+        ReportTextEvent(rtStart, "", "");
+        if (!textFile) {
+            FlushReports(true);
+            {
+                paradox::testing::FailingFiles full;
+                full.FailWith(ENOSPC);
+                for (int i = 0; i < rows; ++i)
+                    ReportTextEvent(rtMusic, "Песня " + std::to_string(i), "");
+                FlushReports(true);
+            }
+            disk.Install();
+            station.clock().Advance(ReportRetryMs);
+        }
+        uint64_t longest = 0;
+        for (int tick = 0;
+             tick < 1000 && (!ReportQueue().empty() || std::filesystem::exists(TextFile()));
+             ++tick) {
+            station.clock().Advance(20);
+            const uint64_t began = station.clock().TickMs();
+            FlushReports(true);
+            longest = std::max(longest, station.clock().TickMs() - began);
+        }
+        EXPECT_TRUE(ReportQueue().empty());
+        EXPECT_FALSE(std::filesystem::exists(TextFile()));
+        EXPECT_LE(longest, TickWriteHoldMs);
+        EXPECT_LE(ReportLongestHoldMs(), longest);
+        EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
+    }
+}
+
+namespace {
+
+// What a line of the work monitor must not hold, or empty: a word in English (file names in «»
+// aside), a folder of the machine, two sentences joined without a blank.
+std::string Unfit(const std::string& text, const std::string& folder)
+{
+    if (text.find(folder) != std::string::npos)
+        return "a folder of the machine";
+    std::string words;  // the text without its file names
+    const std::string open = "«", close = "»";
+    for (size_t at = 0; at < text.size();) {
+        const size_t named = text.find(open, at);
+        words += text.substr(at, named == std::string::npos ? std::string::npos : named - at);
+        if (named == std::string::npos)
+            break;
+        const size_t end = text.find(close, named);
+        at = end == std::string::npos ? text.size() : end + close.size();
+    }
+    size_t latin = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(words[i]);
+        latin = std::isalpha(c) ? latin + 1 : 0;
+        if (latin == 3)
+            return "a word in English";
+        const unsigned char next =
+            i + 2 < words.size() ? static_cast<unsigned char>(words[i + 1]) : 0;
+        const unsigned char after =
+            i + 2 < words.size() ? static_cast<unsigned char>(words[i + 2]) : 0;
+        const bool capital = std::isupper(next) ||
+                             (next == 0xD0 && (after == 0x81 || (after >= 0x90 && after <= 0xAF)));
+        if ((c == '.' || c == ':' || c == ';') && capital)
+            return "sentences joined without a blank";
+        if (c == '\r' || c == '\n')
+            return "a line break";
+    }
+    return {};
+}
+
+}  // namespace
+
+// What the report writer tells the work monitor (rows that went to the text file, rows of a text
+// file waiting for their table, brought in, lines kept that are no rows) is in Russian, names the
+// files as the station does («Rep_2512.TXT») and reads as sentences.
+TEST_F(ReportWriterTest, TheWorkMonitorIsToldInRussianNamingTheFilesAsTheStationDoes)
+{
+    ClearStudioMonitor();
+    paradox::SetDefaultLockTimeoutMs(50);
+    station.clock().SetNow(EncodeDate(2025, 11, 30) + EncodeTime(22, 0, 0, 0));
+    ReportTextEvent(rtDetector, "in november", "");
+    FlushReports(true);
+    QueueAt(9, 0, 0, "before");
+    station.folder().write(
+        "Report/Rep_2511.TXT",
+        TextLine(EncodeDate(2025, 11, 30) + EncodeTime(23, 0, 0, 0), "november") + "no row\r\n");
+    CreateReportWriter();
+    {
+        LockingChild office(Table("2512"), F_WRLCK);
+        ASSERT_TRUE(office.locked());
+        QueueAt(9, 30, 0, "while locked");
+    }
+    {
+        LockingChild office(Table("2511"), F_WRLCK);
+        ASSERT_TRUE(office.locked());
+        station.clock().Advance(ReportRetryMs);
+        QueueAt(10, 0, 0, "after");
+    }
+    station.clock().Advance(ReportRetryMs);
+    for (int tick = 0; tick < 5; ++tick) {
+        station.clock().Advance(20);
+        FlushReports(true);
+    }
+    paradox::SetDefaultLockTimeoutMs(10000);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"before", "while locked", "after"}));
+    EXPECT_EQ(Titles("2511"), (std::vector<std::string>{"in november", "november"}));
+    for (const char* told :
+         {"«Rep_2512.TXT»", "ждут таблицу «Rep_2511.db»",
+          "строки файла «Rep_2512.TXT» (1) перенесены", "в файле «Rep_2511.TXT» остаются строки"})
+        EXPECT_TRUE(MonitorSaid(told)) << told;
+    for (const TMonitorEntry& entry : StudioMonitor.SystemMessages)
+        EXPECT_EQ(Unfit(entry.Text, station.folder().path().string()), "") << entry.Text;
 }

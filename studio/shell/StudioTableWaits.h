@@ -4,16 +4,22 @@
 // table another workplace holds: the lock waits of one tick end together within
 // TickLockWaitMs, and what a tick gave up is tried again by a later one. A table that stays
 // locked is told in the work monitor once it has lasted LockedTellAfterMs. A step that fails
-// on a table is tried again a second later and its first failure is told.
+// on a table is tried again a second later and its first failure is told. Nor do they hold a
+// table long themselves: the rows one tick writes are as many as TWritePace expects to fit
+// TickWriteHoldMs.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/db/paradox/ParadoxTable.h"
+#include "shared/station/LockWaits.h"
 
 // All lock waits of one tick together: half of the main tick's 20 ms.
 inline constexpr int TickLockWaitMs = 10;
@@ -25,6 +31,9 @@ inline constexpr uint64_t LockedTellAfterMs = 5000;
 inline constexpr uint64_t LockedFreeAfterMs = 10000;
 // A step that failed on a table is tried again after this long.
 inline constexpr uint64_t StepRetryMs = 1000;
+// What the writes of one tick may hold a table for, together: well within the office's wait for
+// a table, so that the office never gives a table up for the studio's own writing.
+inline constexpr uint64_t TickWriteHoldMs = OfficeLockWaitMs / 5;
 
 // The tables the ticks found locked by another workplace.
 class TLockedTables {
@@ -78,4 +87,40 @@ private:
     std::string what_;
     bool failing_ = false;
     uint64_t retryAtMs_ = 0;
+};
+
+// How many rows a statement may write so that it holds its table no longer than a given time,
+// learnt from the statements written before (on the program's clock), each taken as a fixed time
+// and a time a row. Growing, it goes by steps: past what the largest statement seen shows for
+// sure, at most to twice its rows, so that a misjudged time a row costs one step at most. A
+// statement that takes far longer or shorter than expected (the disk got busy, or free again)
+// puts the statements before it aside.
+class TWritePace {
+public:
+    // Rows the next statement may write within `ms`, at most `most`: `most` while nothing was
+    // learnt (the run's first statement, its start row, teaches it), else 0 when not even one row
+    // is expected to fit.
+    size_t Rows(size_t most, uint64_t ms) const;
+    // A statement of `rows` rows held its table for `ms`.
+    void Wrote(size_t rows, uint64_t ms);
+    // The longest a statement held its table.
+    uint64_t LongestMs() const { return longestMs_; }
+
+    // A statement's time: a fixed part and a part a row.
+    struct TLine {
+        double fixedMs = 0;
+        double msPerRow = 0;
+    };
+
+private:
+    struct TStatement {
+        size_t rows = 0;
+        uint64_t ms = 0;
+    };
+    // The statements the pace goes by, the newest last, and the line fitted to them (kept while
+    // they are all of one size).
+    static constexpr size_t Remembered = 8;
+    std::deque<TStatement> recent_;
+    std::optional<TLine> line_;
+    uint64_t longestMs_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -96,4 +97,82 @@ TEST(TickTableWaits, ATablesFailureIsNamedByItsCauseWithoutTheEnginesText)
         EXPECT_EQ(FailureText(error), cause);
     EXPECT_EQ(FailureText(std::runtime_error("the on-air player is not there")),
               "the on-air player is not there");
+}
+
+// Nothing learnt, a statement may write as many rows as it is allowed.
+TEST(WritePace, NothingLearntAllowsTheRowBound)
+{
+    EXPECT_EQ(TWritePace().Rows(500, TickWriteHoldMs), 500u);
+    EXPECT_LT(TickWriteHoldMs * 4, uint64_t(OfficeLockWaitMs)) << "well within the office's wait";
+}
+
+// Statements on disks of several speeds, each taking a fixed time and a time a row (whole
+// milliseconds, as the clock counts them), the first of one row (the run's start row): once it
+// has learnt, no statement holds its table past the time given, and the rows come near the most
+// that fit four fifths of it (the rest is left to the disk's whims). On a disk whose fixed time
+// alone takes that much, not even one row is expected to fit.
+TEST(WritePace, StatementsKeepWithinTheirTimeOnEveryDisk)
+{
+    constexpr uint64_t given = TickWriteHoldMs;
+    const struct {
+        const char* disk;
+        double fixedMs, msPerRow;
+    } disks[] = {
+        {"memory", 0, 0.001},
+        {"fast", 2, 0.02},
+        {"slow, flushes dominate", 31, 0.19},
+        {"slow, rows dominate", 3, 1.5},
+        {"very slow rows", 0.5, 15},
+        {"flushes past the time", 45, 0.1},
+    };
+    for (const auto& d : disks) {
+        SCOPED_TRACE(d.disk);
+        TWritePace pace;
+        auto cost = [&d](size_t rows) { return uint64_t(d.fixedMs + d.msPerRow * double(rows)); };
+        // The rows that fit four fifths of the time given, at most 500.
+        size_t most = 0;
+        while (most < 500 && cost(most + 1) <= given * 4 / 5)
+            ++most;
+        pace.Wrote(1, cost(1));
+        size_t rows = 0;
+        for (int statement = 0; statement < 40; ++statement) {
+            rows = pace.Rows(500, given);
+            if (rows == 0)
+                break;
+            EXPECT_LE(cost(rows), given) << "statement " << statement << ": " << rows << " rows";
+            pace.Wrote(rows, cost(rows));
+        }
+        EXPECT_LE(rows, most);
+        EXPECT_GE(rows * 10, most * 8) << "near the most that fit";
+    }
+}
+
+// A disk that slows down (another program writes a lot): the pace follows it down after one
+// statement that took too long, and up again once it is fast again.
+TEST(WritePace, ItFollowsADiskThatSlowsDownAndRecovers)
+{
+    constexpr uint64_t given = TickWriteHoldMs;
+    double msPerRow = 0.05;
+    auto cost = [&msPerRow](size_t rows) { return uint64_t(5 + msPerRow * double(rows)); };
+    TWritePace pace;
+    pace.Wrote(1, cost(1));
+    auto statements = [&](int count) {
+        size_t rows = 0;
+        int over = 0;
+        for (int statement = 0; statement < count; ++statement) {
+            rows = pace.Rows(500, given);
+            over += cost(rows) > given ? 1 : 0;
+            pace.Wrote(rows, cost(rows));
+        }
+        return std::make_pair(rows, over);
+    };
+    EXPECT_EQ(statements(20), std::make_pair(size_t(500), 0));
+    msPerRow = 1;
+    const auto [slowRows, slowOver] = statements(20);
+    EXPECT_LE(slowOver, 1) << "one statement learns it";
+    EXPECT_LE(cost(slowRows), given);
+    EXPECT_GE(cost(slowRows), given / 2) << "not needlessly few rows";
+    msPerRow = 0.05;
+    EXPECT_EQ(statements(20), std::make_pair(size_t(500), 0));
+    EXPECT_EQ(pace.LongestMs(), 505u) << "the statement the slowing disk met";
 }

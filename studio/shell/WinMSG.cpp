@@ -480,8 +480,8 @@ bool VouchedRemoteControl(const TPeerRecord& peer)
         static bool told = false;
         if (!told)
             MonitorSystemMessage(
-                "Remote control: no program is set (RemoteProgram); its commands are not carried "
-                "out",
+                "Удалённое управление: программа модуля не задана (RemoteProgram), "
+                "его команды не выполняются",
                 false);
         told = true;
         return false;

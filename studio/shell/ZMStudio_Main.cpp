@@ -427,10 +427,10 @@ void TZMStudio_Main::StartStudioLink()
     StudioLink->OnStartWindow = [this](TWinMSG&, const TPeerRecord& peer) { Extrenal_StartWindow(peer); };
     StudioLink->OnExitWindow = [this](TWinMSG&, const TPeerRecord& peer) { Extrenal_ExitWindow(peer); };
     StudioLink->OnHungup = [](TWinMSG&, const TPeerRecord& peer) {
-        MonitorSystemMessage("Module not responding: " + peer.ClassName, false);
+        MonitorSystemMessage(PeerMonitorLine("Не отвечает", peer), false);
     };
     StudioLink->OnRespond = [](TWinMSG&, const TPeerRecord& peer) {
-        MonitorSystemMessage("Module responds again: " + peer.ClassName, false);
+        MonitorSystemMessage(PeerMonitorLine("Снова отвечает", peer), false);
     };
     StudioLink->OnData = [this](TIpcHandle sender, int kind, int value, const std::vector<uint8_t>& data) {
         return WMCOPYDATA(sender, kind, value, data);
