@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
 
 #include "office/advertising/AdvTables.h"
+#include "office/rotation/RuleTables.h"
+#include "office/rotation/TableChanges.h"
 #include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
@@ -29,6 +35,67 @@ void BindOrder(TQuery& q, const TAdvOrderRec& order)
 int RemindKind(int value)
 {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+// The number a row keeps when rows numbered `gone` (highest first) leave its block: each
+// leaving row, from the highest down, moves the rows numbered above it up by one. A block
+// numbered 1..n that loses k rows so ends numbered 1..n-k, the rows that stay in their order.
+int64_t NumberAfter(int64_t number, const std::vector<int64_t>& gone)
+{
+    for (const int64_t leaving : gone)
+        if (number > leaving)
+            --number;
+    return number;
+}
+
+// Deletes the order's rows from a placement table and moves the later rows of their blocks
+// up, in one change. A block is a date and a time; a row without either is in none.
+void FreeOrderRows(TRuleTable& table, const TAdvOrderRec& order)
+{
+    const size_t fDate = table.Field("FDate");
+    const size_t fTime = table.Field("FTime");
+    const size_t fNumber = table.Field("FNumber");
+    const size_t fOrder = table.Field("FOrder");
+    const size_t fYear = table.Field("FYearOrder");
+    const paradox::TableSnapshot& rows = table.Snapshot();
+    auto isOrders = [&](size_t id) {
+        const paradox::Value number = rows.Get(id, fOrder);
+        const paradox::Value year = rows.Get(id, fYear);
+        return !number.isNull() && !year.isNull() && number.asInteger() == order.Order &&
+               year.asInteger() == order.Year;
+    };
+    auto blockOf = [&](size_t id) -> std::optional<std::pair<int64_t, int64_t>> {
+        const paradox::Value date = rows.Get(id, fDate);
+        const paradox::Value time = rows.Get(id, fTime);
+        if (date.isNull() || time.isNull())
+            return std::nullopt;
+        return std::pair{date.asInteger(), time.asInteger()};
+    };
+    std::map<std::pair<int64_t, int64_t>, std::vector<int64_t>> gone;
+    for (size_t id = 0; id < rows.RecordCount(); ++id) {
+        if (!isOrders(id))
+            continue;
+        if (const auto block = blockOf(id))
+            gone[*block].push_back(rows.Get(id, fNumber).asInteger());
+        table.Delete(id);
+    }
+    for (auto& [block, numbers] : gone)
+        std::sort(numbers.begin(), numbers.end(), std::greater<>());
+    for (size_t id = 0; id < rows.RecordCount(); ++id) {
+        if (isOrders(id))
+            continue;
+        const paradox::Value number = rows.Get(id, fNumber);
+        const auto block = blockOf(id);
+        const auto found = block ? gone.find(*block) : gone.end();
+        if (number.isNull() || found == gone.end())
+            continue;
+        const int64_t renumbered = NumberAfter(number.asInteger(), found->second);
+        if (renumbered == number.asInteger())
+            continue;
+        paradox::Record values = rows.GetRecord(id);
+        values[fNumber] = paradox::Value::Integer(renumbered);
+        table.Update(id, std::move(values));
+    }
 }
 
 }  // namespace
@@ -143,52 +210,15 @@ void FreeOrderPlacements(const TAdvOrderRec& order,
         if (progress)
             progress(text, percent);
     };
-    // Many statements over two tables: nobody else writes between them.
+    // Read and written under one hold: nobody else writes between.
     const THeldTables held({AdvTablePath(kAdvBlockTable), AdvTablePath(kAdvStoreTable)});
-    struct TBlockRow {
-        int number;
-        int64_t date;
-        int64_t time;
-    };
-    for (TStationTable table : {kAdvBlockTable, kAdvStoreTable}) {
-        show(table == kAdvBlockTable ? "Удаление запланированных назначений"
-                                     : "Удаление прошедших назначений",
-             0);
-        std::vector<TBlockRow> rows;
-        {
-            TQuery q;
-            q.SQL.Add("SELECT FNumber, FDate, FTime FROM " + AdvTable(table) +
-                      " WHERE FOrder = :Order AND FYearOrder = :Year ORDER BY FNumber DESC");
-            BindOrder(q, order);
-            q.Open();
-            for (; !q.Eof(); q.Next()) {
-                const SqlValue date = q.Fields(1).Value();
-                const SqlValue time = q.Fields(2).Value();
-                rows.push_back(
-                    {q.Fields(0).AsInteger(),
-                     std::holds_alternative<int64_t>(date) ? std::get<int64_t>(date) : 0,
-                     std::holds_alternative<int64_t>(time) ? std::get<int64_t>(time) : 0});
-            }
-        }
-        // From the highest number down: each later row of the block moves up by one, so a
-        // block numbered 1..n that loses k rows ends numbered 1..n-k.
-        for (size_t i = 0; i < rows.size(); ++i) {
-            show("", 5 + static_cast<int>(i * 95 / rows.size()));
-            TQuery q;
-            q.SQL.Add("UPDATE " + AdvTable(table) +
-                      " SET FNumber = FNumber - 1 WHERE FDate = :Date AND FTime = :Time AND "
-                      "FNumber > :Number");
-            q.ParamByName("Date").SetAsInteger(rows[i].date);
-            q.ParamByName("Time").SetAsInteger(rows[i].time);
-            q.ParamByName("Number").SetAsInteger(rows[i].number);
-            q.ExecSQL();
-        }
-        TQuery q;
-        q.SQL.Add("DELETE FROM " + AdvTable(table) +
-                  " WHERE FOrder = :Order AND FYearOrder = :Year");
-        BindOrder(q, order);
-        q.ExecSQL();
-    }
+    TRuleTable block(kAdvBlockTable);
+    TRuleTable store(kAdvStoreTable);
+    show("Удаление запланированных назначений", 0);
+    FreeOrderRows(block, order);
+    show("Удаление прошедших назначений", 0);
+    FreeOrderRows(store, order);
+    CommitTableChanges({&block, &store});
     show("", -1);
 }
 
