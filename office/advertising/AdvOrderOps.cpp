@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "office/advertising/AdvTables.h"
-#include "office/rotation/RuleTables.h"
-#include "office/rotation/TableChanges.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/DB.h"
 #include "platform/db/sql/HeldTables.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
+#include "platform/db/sql/SqlSession.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
@@ -48,54 +50,75 @@ int64_t NumberAfter(int64_t number, const std::vector<int64_t>& gone)
     return number;
 }
 
-// Deletes the order's rows from a placement table and moves the later rows of their blocks
-// up, in one change. A block is a date and a time; a row without either is in none.
-void FreeOrderRows(TRuleTable& table, const TAdvOrderRec& order)
+// A whole number of a field; none for a blank one.
+std::optional<int64_t> WholeNumber(const paradox::FieldView& value)
 {
-    const size_t fDate = table.Field("FDate");
-    const size_t fTime = table.Field("FTime");
-    const size_t fNumber = table.Field("FNumber");
-    const size_t fOrder = table.Field("FOrder");
-    const size_t fYear = table.Field("FYearOrder");
-    const paradox::TableSnapshot& rows = table.Snapshot();
-    auto isOrders = [&](size_t id) {
-        const paradox::Value number = rows.Get(id, fOrder);
-        const paradox::Value year = rows.Get(id, fYear);
-        return !number.isNull() && !year.isNull() && number.asInteger() == order.Order &&
-               year.asInteger() == order.Year;
-    };
-    auto blockOf = [&](size_t id) -> std::optional<std::pair<int64_t, int64_t>> {
-        const paradox::Value date = rows.Get(id, fDate);
-        const paradox::Value time = rows.Get(id, fTime);
-        if (date.isNull() || time.isNull())
+    switch (value.kind) {
+        case paradox::Value::Kind::Integer:
+        case paradox::Value::Kind::Bool:
+            return value.integer;
+        case paradox::Value::Kind::Float:
+            return static_cast<int64_t>(value.real);
+        default:
             return std::nullopt;
-        return std::pair{date.asInteger(), time.asInteger()};
+    }
+}
+
+// Deletes the order's rows from a placement table and moves the later rows of their blocks
+// up, in one statement of the table. A block is a date and a time; a row without either is
+// in none, and a row without a number keeps it.
+void FreeOrderRows(TStationTable table, const TAdvOrderRec& order)
+{
+    const std::string path = AdvTablePath(table);
+    const std::shared_ptr<paradox::ParadoxTable> file =
+        SqlSession::Current().SharedTable(ResolveTablePath(path));
+    auto field = [&](const char* name) {
+        const std::optional<size_t> index = file->FindField(name);
+        if (!index)
+            throw EDatabaseError(path + ": no field " + name);
+        return *index;
     };
+    const size_t fDate = field("FDate");
+    const size_t fTime = field("FTime");
+    const size_t fNumber = field("FNumber");
+    const size_t fOrder = field("FOrder");
+    const size_t fYear = field("FYearOrder");
+    paradox::WriteStatement write(*file);
+    const paradox::TableSnapshot& rows = write.Base();
+    std::string buffer;
+    auto valueOf = [&](size_t id, size_t f) { return WholeNumber(rows.View(id, f, buffer)); };
+    auto blockOf = [&](size_t id) -> std::optional<std::pair<int64_t, int64_t>> {
+        const std::optional<int64_t> date = valueOf(id, fDate);
+        const std::optional<int64_t> time = valueOf(id, fTime);
+        if (!date || !time)
+            return std::nullopt;
+        return std::pair{*date, *time};
+    };
+    std::vector<bool> leaving(rows.RecordCount());
     std::map<std::pair<int64_t, int64_t>, std::vector<int64_t>> gone;
     for (size_t id = 0; id < rows.RecordCount(); ++id) {
-        if (!isOrders(id))
+        if (valueOf(id, fOrder) != order.Order || valueOf(id, fYear) != order.Year)
             continue;
+        leaving[id] = true;
         if (const auto block = blockOf(id))
-            gone[*block].push_back(rows.Get(id, fNumber).asInteger());
-        table.Delete(id);
+            gone[*block].push_back(valueOf(id, fNumber).value_or(0));
+        write.Delete(id);
     }
     for (auto& [block, numbers] : gone)
         std::sort(numbers.begin(), numbers.end(), std::greater<>());
-    for (size_t id = 0; id < rows.RecordCount(); ++id) {
-        if (isOrders(id))
+    for (size_t id = 0; id < rows.RecordCount() && !gone.empty(); ++id) {
+        if (leaving[id])
             continue;
-        const paradox::Value number = rows.Get(id, fNumber);
-        const auto block = blockOf(id);
+        const std::optional<int64_t> number = valueOf(id, fNumber);
+        const auto block = number ? blockOf(id) : std::nullopt;
         const auto found = block ? gone.find(*block) : gone.end();
-        if (number.isNull() || found == gone.end())
+        if (found == gone.end())
             continue;
-        const int64_t renumbered = NumberAfter(number.asInteger(), found->second);
-        if (renumbered == number.asInteger())
-            continue;
-        paradox::Record values = rows.GetRecord(id);
-        values[fNumber] = paradox::Value::Integer(renumbered);
-        table.Update(id, std::move(values));
+        const int64_t renumbered = NumberAfter(*number, found->second);
+        if (renumbered != *number)
+            write.UpdateFields(id, {{fNumber, paradox::Value::Integer(renumbered)}});
     }
+    write.Commit();
 }
 
 }  // namespace
@@ -210,15 +233,12 @@ void FreeOrderPlacements(const TAdvOrderRec& order,
         if (progress)
             progress(text, percent);
     };
-    // Read and written under one hold: nobody else writes between.
+    // Both tables are taken before the first is written.
     const THeldTables held({AdvTablePath(kAdvBlockTable), AdvTablePath(kAdvStoreTable)});
-    TRuleTable block(kAdvBlockTable);
-    TRuleTable store(kAdvStoreTable);
     show("Удаление запланированных назначений", 0);
-    FreeOrderRows(block, order);
+    FreeOrderRows(kAdvBlockTable, order);
     show("Удаление прошедших назначений", 0);
-    FreeOrderRows(store, order);
-    CommitTableChanges({&block, &store});
+    FreeOrderRows(kAdvStoreTable, order);
     show("", -1);
 }
 
