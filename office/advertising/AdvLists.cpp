@@ -146,12 +146,6 @@ TAdvCatalogue::TWatch::TWatch(std::weak_ptr<Watchers> watchers, uint64_t id)
     : watchers_(std::move(watchers)), id_(id)
 {}
 
-TAdvCatalogue::TWatch::TWatch(TWatch&& other) noexcept
-    : watchers_(std::move(other.watchers_)), id_(other.id_)
-{
-    other.watchers_.reset();
-}
-
 TAdvCatalogue::TWatch::~TWatch()
 {
     if (const std::shared_ptr<Watchers> watchers = watchers_.lock())

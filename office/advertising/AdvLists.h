@@ -141,8 +141,8 @@ public:
     // has nothing left to do.
     class TWatch {
     public:
-        TWatch(TWatch&& other) noexcept;
-        TWatch& operator=(TWatch&&) = delete;
+        TWatch(const TWatch&) = delete;
+        TWatch& operator=(const TWatch&) = delete;
         ~TWatch();
 
     private:
