@@ -584,6 +584,7 @@ void TFr_AMediaPlan::ForgetRecords(TAdvRecordKinds going)
     }
     GridMenu->Clipboard().Held = {};
     PanSelection->SBSelect_ClearClick();
+    PanBlock->ViewBlock(-1, -1);
     ShowRolls();
     ViewCurrentMonth();
 }

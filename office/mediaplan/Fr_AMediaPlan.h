@@ -174,7 +174,8 @@ private:
     void ShowFilter(const TNetFilter& filter);
     // Orders or spots of the catalogue are about to be freed: the page lets go of its order,
     // its spots and everything that names spots by their place in the list (the loaded
-    // blocks, the marks, the block clipboard), and loads the order again when it is shown.
+    // blocks, the block panel, the marks, the block clipboard), and loads the order again
+    // when it is shown.
     void ForgetRecords(TAdvRecordKinds going);
 
     TAdvCatalogue& lists_;

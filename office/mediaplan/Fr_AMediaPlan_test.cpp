@@ -360,8 +360,10 @@ TEST(Fr_AMediaPlanTest, ShownAgainThePageHoldsNoRecordFreedMeanwhile)
     ASSERT_TRUE(page.GridMenu->Clipboard().Held.Filled);
     s.station.dialogs.clear();
 
+    ASSERT_FALSE(page.PanBlock->Items().empty());
     AdvTestStation::AddRoll("Клиент", "Ааа");  // first in the list: the others move down
     s.lists.ReadRolls();
+    EXPECT_TRUE(page.PanBlock->Items().empty()) << "its lines named the spots by their places";
     page.Run();
     ASSERT_EQ(page.Plan().Order(), s.lists.FindOrder(1, 2026));
     EXPECT_EQ(page.Plan().Current(), s.lists.FindRoll("Ролик А"));
