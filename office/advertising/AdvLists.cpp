@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 #include "office/advertising/AdvTables.h"
 #include "office/library/LibraryTables.h"
@@ -136,6 +137,49 @@ int CompareAdvOrders(const TAdvOrderRec& a, const TAdvOrderRec& b)
     return Sign(static_cast<int64_t>(b.Order) - a.Order);
 }
 
+struct TAdvCatalogue::TWatch::Watchers {
+    std::map<uint64_t, std::function<void(TAdvRecordKinds)>> forget;
+    uint64_t next = 0;
+};
+
+TAdvCatalogue::TWatch::TWatch(std::weak_ptr<Watchers> watchers, uint64_t id)
+    : watchers_(std::move(watchers)), id_(id)
+{}
+
+TAdvCatalogue::TWatch::~TWatch()
+{
+    if (const std::shared_ptr<Watchers> watchers = watchers_.lock())
+        watchers->forget.erase(id_);
+}
+
+TAdvCatalogue::TWatch TAdvCatalogue::Watch(std::function<void(TAdvRecordKinds)> forget)
+{
+    if (!watchers_)
+        watchers_ = std::make_shared<TWatch::Watchers>();
+    const uint64_t id = watchers_->next++;
+    watchers_->forget.emplace(id, std::move(forget));
+    return TWatch(watchers_, id);
+}
+
+void TAdvCatalogue::Release(TAdvRecordKinds kinds)
+{
+    if (kinds & akClients)
+        kinds |= akOrders | akRolls;
+    if (kinds & (akOrders | akRolls))
+        kinds |= akUsedRolls;
+    if (!watchers_)
+        return;
+    // A view may end a watch while it forgets: each is looked up when its turn comes.
+    std::vector<uint64_t> ids;
+    for (const auto& [id, call] : watchers_->forget)
+        ids.push_back(id);
+    for (const uint64_t id : ids)
+        if (const auto found = watchers_->forget.find(id); found != watchers_->forget.end()) {
+            const std::function<void(TAdvRecordKinds)> call = found->second;
+            call(kinds);
+        }
+}
+
 bool TAdvCatalogue::Updater()
 {
     auto progress = [this](const char* text, int percent) {
@@ -166,6 +210,7 @@ bool TAdvCatalogue::Updater()
 void TAdvCatalogue::ReadClients()
 {
     Flags[arClients] = false;
+    Release(akClients);
     // Orders belong to their clients: they go with them.
     Orders.clear();
     Rolls.clear();
@@ -212,6 +257,7 @@ void TAdvCatalogue::ReadClients()
 void TAdvCatalogue::ReadRolls()
 {
     Flags[arRolls] = false;
+    Release(akRolls);
     Rolls.clear();
     TTable t;
     t.TableName = AdvTablePath(kAdvRollTable);
@@ -304,6 +350,9 @@ void TAdvCatalogue::UpdateAgents()
         return std::binary_search(sortedNames.begin(), sortedNames.end(), name);
     };
     // Items of agents that stay keep their addresses: orders refer to them.
+    if (std::any_of(Agents.begin(), Agents.end(),
+                    [&](const auto& item) { return !inTable(*item); }))
+        Release(akAgents);
     std::vector<std::unique_ptr<std::string>> kept;
     for (auto& item : Agents) {
         if (inTable(*item)) {
@@ -331,6 +380,7 @@ void TAdvCatalogue::UpdateAgents()
 
 void TAdvCatalogue::ClearOrders()
 {
+    Release(akOrders);
     Orders.clear();
     for (auto& client : Clients)
         client->Orders.clear();
@@ -443,6 +493,7 @@ void TAdvCatalogue::ReadUsedRolls()
 {
     Flags[arUsedRolls] = false;
     Flags[arShowClients] = true;
+    Release(akUsedRolls);
     std::vector<TAdvOrderRec*> byYear;
     for (auto& client : Clients)
         for (auto& order : client->Orders) {
@@ -490,12 +541,14 @@ void TAdvCatalogue::SortOrders()
 
 void TAdvCatalogue::RemoveClient(const TAdvClientRec& client)
 {
+    Release(akClients);
     std::erase_if(Orders, [&](const TAdvOrderRec* order) { return order->Client == &client; });
     std::erase_if(Clients, [&](const auto& item) { return item.get() == &client; });
 }
 
 void TAdvCatalogue::RemoveOrder(const TAdvOrderRec& order)
 {
+    Release(akOrders);
     std::erase(Orders, &order);
     if (order.Client)
         std::erase_if(order.Client->Orders, [&](const auto& item) { return item.get() == &order; });
@@ -503,6 +556,7 @@ void TAdvCatalogue::RemoveOrder(const TAdvOrderRec& order)
 
 void TAdvCatalogue::RemoveRoll(const TAdvRollRec& roll)
 {
+    Release(akRolls);
     for (auto& client : Clients)
         for (auto& order : client->Orders)
             std::erase_if(order->UsedRolls, [&](const auto& used) { return used->Roll == &roll; });

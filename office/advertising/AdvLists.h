@@ -107,6 +107,16 @@ enum TAdvReload : uint8_t {
     arFlagCount
 };
 
+// Kinds of records a step of the catalogue frees, as a set of bits.
+enum TAdvRecordKind : uint8_t {
+    akClients = 1,
+    akOrders = 2,
+    akRolls = 4,
+    akUsedRolls = 8,
+    akAgents = 16,
+};
+using TAdvRecordKinds = uint8_t;
+
 // Progress of the reload pass: a text (empty keeps the current one) and a percentage; a
 // negative percentage closes the progress window.
 using TAdvProgress = std::function<void(const std::string& text, int percent)>;
@@ -122,6 +132,27 @@ public:
     // The advertising folder without a trailing separator, where spot paths lead.
     std::string AdvFolder;
     TAdvProgress Progress;
+
+    // What a view that refers to records is told before records go: the kinds that go, with
+    // every kind that refers to them (clients take their orders and spots; orders and spots
+    // take the used-spot entries). The view then lets go of every record of those kinds, so
+    // that nothing paints or acts on a freed one, and finds its records again by their keys
+    // when it is shown next. The watch ends with its object; one that outlives the catalogue
+    // has nothing left to do.
+    class TWatch {
+    public:
+        TWatch(const TWatch&) = delete;
+        TWatch& operator=(const TWatch&) = delete;
+        ~TWatch();
+
+    private:
+        friend class TAdvCatalogue;
+        struct Watchers;
+        TWatch(std::weak_ptr<Watchers> watchers, uint64_t id);
+        std::weak_ptr<Watchers> watchers_;
+        uint64_t id_ = 0;
+    };
+    [[nodiscard]] TWatch Watch(std::function<void(TAdvRecordKinds going)> forget);
 
     void SetAllFlags() { Flags.fill(true); }
     void SetFlag(TAdvReload flag) { Flags[flag] = true; }
@@ -163,7 +194,11 @@ public:
     static void OrderSorting(std::vector<std::unique_ptr<TAdvUsedRoll>>& used);
 
 private:
+    // Tells every watch that records of these kinds are about to be freed.
+    void Release(TAdvRecordKinds kinds);
     void ClearOrders();
     void CountPlacements(TStationTable table, int fromPercent, int spanPercent,
                          const std::vector<TAdvOrderRec*>& byYear, TAdvOrderRec*& current);
+
+    std::shared_ptr<TWatch::Watchers> watchers_;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvTestStation.h"
@@ -190,6 +192,69 @@ TEST_F(AdvListsTest, AgentItemsKeepTheirAddressesAndRemovedOnesLeaveTheOrders)
     EXPECT_EQ(lists.FindOrder(1, 2026)->Agent, nullptr);
     EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FAgent", "FOrder")[0][0],
               SqlValue(std::string("Petrov")));
+}
+
+// Every step that frees records tells the watches first, with the kinds that go and those
+// that refer to them, while the records are still there; a step that frees nothing tells
+// nothing, and a watch that ended (or outlives the catalogue) is told no more.
+TEST_F(AdvListsTest, WatchesAreToldWhatGoesBeforeItIsFreed)
+{
+    AdvTestStation::AddRow(kAdvAgentTable, {{"FName", SqlValue(std::string("Petrov"))}});
+    AdvTestStation::AddClient("Acme");
+    AdvTestStation::AddClient("Bolt");
+    AdvTestStation::AddRoll("Acme", "Spring");
+    AdvTestStation::AddRoll("Acme", "Summer");
+    AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today(), "Petrov");
+    AdvTestStation::AddOrder("Acme", 2, 2026, true, station.Today());
+    const struct {
+        const char* step;
+        std::function<void(TAdvCatalogue&)> run;
+        std::optional<TAdvRecordKinds> told;  // none: not told
+    } cases[] = {
+        {"clients read", [](TAdvCatalogue& l) { l.ReadClients(); },
+         akClients | akOrders | akRolls | akUsedRolls},
+        {"spots read", [](TAdvCatalogue& l) { l.ReadRolls(); }, akRolls | akUsedRolls},
+        {"orders read", [](TAdvCatalogue& l) { l.ReadOrders(); }, akOrders | akUsedRolls},
+        {"statistics read", [](TAdvCatalogue& l) { l.ReadUsedRolls(); }, akUsedRolls},
+        {"order removed", [](TAdvCatalogue& l) { l.RemoveOrder(*l.FindOrder(1, 2026)); },
+         akOrders | akUsedRolls},
+        {"spot removed", [](TAdvCatalogue& l) { l.RemoveRoll(*l.FindRoll("Summer")); },
+         akRolls | akUsedRolls},
+        {"client removed", [](TAdvCatalogue& l) { l.RemoveClient(*l.FindClient("Bolt")); },
+         akClients | akOrders | akRolls | akUsedRolls},
+        {"agents read, none gone", [](TAdvCatalogue& l) { l.UpdateAgents(); }, std::nullopt},
+        {"agents read, one gone",
+         [](TAdvCatalogue& l) {
+             AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvAgentTable));
+             l.UpdateAgents();
+         },
+         akAgents},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        LoadAll();
+        std::optional<TAdvRecordKinds> told;
+        size_t ordersWhenTold = 0;
+        const TAdvCatalogue::TWatch watch = lists.Watch([&](TAdvRecordKinds going) {
+            told = going;
+            ordersWhenTold = lists.Orders.size();
+        });
+        const size_t orders = lists.Orders.size();
+        c.run(lists);
+        EXPECT_EQ(told, c.told);
+        if (told) {
+            EXPECT_EQ(ordersWhenTold, orders) << "told before anything went";
+        }
+    }
+    bool told = false;
+    {
+        const TAdvCatalogue::TWatch ended = lists.Watch([&](TAdvRecordKinds) { told = true; });
+    }
+    lists.ReadClients();
+    EXPECT_FALSE(told);
+    auto gone = std::make_unique<TAdvCatalogue>();
+    const TAdvCatalogue::TWatch outliving = gone->Watch([](TAdvRecordKinds) {});
+    gone.reset();
 }
 
 TEST_F(AdvListsTest, SpotLengthsAndAnEmptyArrivalDateFromTheFile)

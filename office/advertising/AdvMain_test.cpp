@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +22,7 @@
 #include "office/advertising/AdvClients.h"
 #include "office/advertising/AdvTestStation.h"
 #include "office/advertising/FAdvClient.h"
+#include "office/advertising/FAdvRolls.h"
 #include "office/advertising/FOrder.h"
 #include "office/advertising/F_AddOrder.h"
 #include "office/advertising/F_Agent.h"
@@ -198,6 +204,173 @@ TEST_F(AdvMainTest, DeclinedDeletionKeepsTheOrderAndItsPlacements)
     window.F_AdvClient->Fr_Order->SBDeleteClick();
     EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FOrder").size(), 1u);
     EXPECT_EQ(AdvTestStation::Rows(kAdvStoreTable, "FName").size(), 1u);
+}
+
+// Answers every dialog as the station's script does, and once the first is answered queues
+// `turn` for the next turn of the event loop, with the clock moved on so that the next idle
+// step (the reload pass's progress window lets the window repaint) takes it.
+class TurnAfterFirstAnswer : public DialogService {
+public:
+    TurnAfterFirstAnswer(AdvTestStation& station, std::function<void()> turn)
+        : station_(station), turn_(std::move(turn)), scope_(*this)
+    {}
+    TModalResult MessageDialog(const MessageDialogRequest& request) override
+    {
+        return Queued(station_.dialogs.MessageDialog(request));
+    }
+    TModalResult RunModal(QDialog& form) override
+    {
+        return Queued(station_.dialogs.RunModal(form));
+    }
+
+private:
+    TModalResult Queued(TModalResult answer)
+    {
+        if (turn_) {
+            station_.clock().Advance(1000);
+            QMetaObject::invokeMethod(qApp, std::exchange(turn_, {}), Qt::QueuedConnection);
+        }
+        return answer;
+    }
+
+    AdvTestStation& station_;
+    std::function<void()> turn_;
+    ScopedDialogService scope_;
+};
+
+// The texts of a grid's first column, empty rows left out.
+std::vector<std::string> Shown(const TStringGrid& grid)
+{
+    std::vector<std::string> shown;
+    for (int row = grid.FixedRows(); row < grid.RowCount(); ++row)
+        if (!grid.Cells(0, row).empty())
+            shown.push_back(grid.Cells(0, row));
+    return shown;
+}
+
+// What a user does to a grid while it waits: it is painted, and its header is clicked to sort.
+void PaintAndSort(TStringGrid& grid)
+{
+    grid.viewport()->repaint();
+    ClickAt(*grid.viewport(), QPoint(grid.CellRect(0, 0).Left + 3, grid.CellRect(0, 0).Top + 3));
+}
+
+// The lists of the client page: clients, orders, the order's spots, the client's spots.
+enum TClientPageList { plClients, plOrders, plUsedSpots, plSpots, plCount };
+
+std::array<TStringGrid*, plCount> ClientPageLists(TF_AdvClient& page)
+{
+    return {page.SGClient, page.Fr_Order->ListOrder, page.Fr_Order->ListRollClnt,
+            page.TabAdvRolls->SGListRoll};
+}
+
+struct DeleteWhileShownCase {
+    const char* name;
+    std::function<void(AdvTestStation&, TF_AdvClient&)> act;    // with its dialogs answered
+    std::vector<std::pair<TClientPageList, std::string>> gone;  // shown no more from the act on
+    std::vector<std::string> orders;                            // shown afterwards
+};
+
+// The texts in alphabetical order.
+std::vector<std::string> Sorted(std::vector<std::string> texts)
+{
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// A delete (and the reload after the import) frees records that the client page's lists
+// show, and the pass that reads the lists again lets the window repaint and take clicks.
+// Meanwhile no list paints, sorts or shows a freed record; afterwards the lists show what is
+// left, the selected client and order kept.
+TEST_F(AdvMainTest, ListsHoldNoRecordThatADeleteOrAReloadFrees)
+{
+    const std::vector<DeleteWhileShownCase> cases = {
+        {"order delete",
+         [](AdvTestStation& station, TF_AdvClient& page) {
+             ASSERT_TRUE(page.Fr_Order->FindOrder(1, 2026));
+             station.dialogs.Answer(mrYes);
+             page.Fr_Order->SBDeleteClick();
+         },
+         {{plOrders, "1/2026"}, {plUsedSpots, "Spring"}, {plUsedSpots, "Summer"}},
+         {"2/2026"}},
+        {"spot delete",
+         [](AdvTestStation& station, TF_AdvClient& page) {
+             page.PC->setCurrentWidget(page.TabAdvRolls);
+             ASSERT_TRUE(page.TabAdvRolls->FindRoll("Old"));
+             station.dialogs.Answer(mrYes);
+             page.TabAdvRolls->SBDeleteClick();
+         },
+         {{plSpots, "Old"}},
+         {"1/2026", "2/2026"}},
+        {"reload after the import",
+         [](AdvTestStation& station, TF_AdvClient& page) {
+             station.dialogs.AnswerForm([](QDialog&) { return mrCancel; });
+             page.Fr_Order->SBImportClick();
+         },
+         {},
+         {"1/2026", "2/2026"}},
+    };
+    for (const DeleteWhileShownCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TStationTable table : {kAdvOrderTable, kAdvBlockTable, kAdvRollTable})
+            AdvTestStation::Exec("DELETE FROM " + AdvTable(table));
+        for (const char* spot : {"Spring", "Summer", "Autumn", "Old"})
+            AdvTestStation::AddRoll("Acme", spot);
+        AdvTestStation::Exec("UPDATE " + AdvTable(kAdvRollTable) +
+                             " SET FRecycle = TRUE WHERE FName = 'Old'");
+        AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today());
+        AdvTestStation::AddOrder("Acme", 2, 2026, true, station.Today());
+        const TDateTime day = station.Today() + 1;
+        AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", day, 1, 2026, 1);
+        AdvTestStation::AddPlacement(kAdvBlockTable, "Autumn", day, 2, 2026, 2);
+        AdvTestStation::AddPlacement(kAdvBlockTable, "Summer", day, 1, 2026, 3);
+        TFAdvMain& window = Open();
+        TF_AdvClient& page = *window.F_AdvClient;
+        ASSERT_TRUE(page.FindClient("Acme"));
+        ASSERT_TRUE(page.Fr_Order->FindOrder(2, 2026));
+
+        // At every turn the event loop has while the act goes on, the lists are painted and
+        // sorted, and what they show is kept.
+        bool acting = false;
+        int turns = 0;
+        std::vector<std::pair<TClientPageList, std::string>> shown;
+        std::function<void()> turn = [&] {
+            if (!acting)
+                return;
+            ++turns;
+            const auto lists = ClientPageLists(page);
+            for (size_t list = 0; list < lists.size(); ++list) {
+                PaintAndSort(*lists[list]);
+                for (const std::string& text : Shown(*lists[list]))
+                    shown.emplace_back(static_cast<TClientPageList>(list), text);
+            }
+            station.clock().Advance(1000);
+            QMetaObject::invokeMethod(qApp, turn, Qt::QueuedConnection);
+        };
+        {
+            TurnAfterFirstAnswer service(station, turn);
+            acting = true;
+            c.act(station, page);
+            acting = false;
+            QCoreApplication::processEvents();  // the turn last queued ends
+        }
+        ASSERT_GT(turns, 1) << "the window had turns while the lists were read";
+        for (const auto& item : c.gone)
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), item), 0) << item.second;
+
+        EXPECT_EQ(page.SelectedClient(), window.Lists().FindClient("Acme"));
+        EXPECT_EQ(page.Fr_Order->CurrentOrder(), window.Lists().FindOrder(2, 2026));
+        const auto lists = ClientPageLists(page);
+        for (const auto& [list, text] : c.gone) {
+            const std::vector<std::string> left = Shown(*lists[list]);
+            EXPECT_EQ(std::count(left.begin(), left.end(), text), 0) << text;
+        }
+        EXPECT_EQ(Sorted(Shown(*page.Fr_Order->ListOrder)), c.orders) << "what is left is shown";
+        EXPECT_EQ(Shown(*page.Fr_Order->ListRollClnt), std::vector<std::string>({"Autumn"}));
+        CloseAdvManager();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        station.dialogs.clear();
+    }
 }
 
 TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)

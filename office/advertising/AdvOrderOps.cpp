@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
 
 #include "office/advertising/AdvTables.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/DB.h"
 #include "platform/db/sql/HeldTables.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
+#include "platform/db/sql/SqlSession.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
@@ -29,6 +37,88 @@ void BindOrder(TQuery& q, const TAdvOrderRec& order)
 int RemindKind(int value)
 {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+// The number a row keeps when rows numbered `gone` (highest first) leave its block: each
+// leaving row, from the highest down, moves the rows numbered above it up by one. A block
+// numbered 1..n that loses k rows so ends numbered 1..n-k, the rows that stay in their order.
+int64_t NumberAfter(int64_t number, const std::vector<int64_t>& gone)
+{
+    for (const int64_t leaving : gone)
+        if (number > leaving)
+            --number;
+    return number;
+}
+
+// A whole number of a field; none for a blank one.
+std::optional<int64_t> WholeNumber(const paradox::FieldView& value)
+{
+    switch (value.kind) {
+        case paradox::Value::Kind::Integer:
+        case paradox::Value::Kind::Bool:
+            return value.integer;
+        case paradox::Value::Kind::Float:
+            return static_cast<int64_t>(value.real);
+        default:
+            return std::nullopt;
+    }
+}
+
+// Deletes the order's rows from a placement table and moves the later rows of their blocks
+// up, in one statement of the table. A block is a date and a time; a row without either is
+// in none, and a row without a number keeps it.
+void FreeOrderRows(TStationTable table, const TAdvOrderRec& order)
+{
+    const std::string path = AdvTablePath(table);
+    const std::shared_ptr<paradox::ParadoxTable> file =
+        SqlSession::Current().SharedTable(ResolveTablePath(path));
+    auto field = [&](const char* name) {
+        const std::optional<size_t> index = file->FindField(name);
+        if (!index)
+            throw EDatabaseError(path + ": no field " + name);
+        return *index;
+    };
+    const size_t fDate = field("FDate");
+    const size_t fTime = field("FTime");
+    const size_t fNumber = field("FNumber");
+    const size_t fOrder = field("FOrder");
+    const size_t fYear = field("FYearOrder");
+    paradox::WriteStatement write(*file);
+    const paradox::TableSnapshot& rows = write.Base();
+    std::string buffer;
+    auto valueOf = [&](size_t id, size_t f) { return WholeNumber(rows.View(id, f, buffer)); };
+    auto blockOf = [&](size_t id) -> std::optional<std::pair<int64_t, int64_t>> {
+        const std::optional<int64_t> date = valueOf(id, fDate);
+        const std::optional<int64_t> time = valueOf(id, fTime);
+        if (!date || !time)
+            return std::nullopt;
+        return std::pair{*date, *time};
+    };
+    std::vector<bool> leaving(rows.RecordCount());
+    std::map<std::pair<int64_t, int64_t>, std::vector<int64_t>> gone;
+    for (size_t id = 0; id < rows.RecordCount(); ++id) {
+        if (valueOf(id, fOrder) != order.Order || valueOf(id, fYear) != order.Year)
+            continue;
+        leaving[id] = true;
+        if (const auto block = blockOf(id))
+            gone[*block].push_back(valueOf(id, fNumber).value_or(0));
+        write.Delete(id);
+    }
+    for (auto& [block, numbers] : gone)
+        std::sort(numbers.begin(), numbers.end(), std::greater<>());
+    for (size_t id = 0; id < rows.RecordCount() && !gone.empty(); ++id) {
+        if (leaving[id])
+            continue;
+        const std::optional<int64_t> number = valueOf(id, fNumber);
+        const auto block = number ? blockOf(id) : std::nullopt;
+        const auto found = block ? gone.find(*block) : gone.end();
+        if (found == gone.end())
+            continue;
+        const int64_t renumbered = NumberAfter(*number, found->second);
+        if (renumbered != *number)
+            write.UpdateFields(id, {{fNumber, paradox::Value::Integer(renumbered)}});
+    }
+    write.Commit();
 }
 
 }  // namespace
@@ -143,52 +233,12 @@ void FreeOrderPlacements(const TAdvOrderRec& order,
         if (progress)
             progress(text, percent);
     };
-    // Many statements over two tables: nobody else writes between them.
+    // Both tables are taken before the first is written.
     const THeldTables held({AdvTablePath(kAdvBlockTable), AdvTablePath(kAdvStoreTable)});
-    struct TBlockRow {
-        int number;
-        int64_t date;
-        int64_t time;
-    };
-    for (TStationTable table : {kAdvBlockTable, kAdvStoreTable}) {
-        show(table == kAdvBlockTable ? "Удаление запланированных назначений"
-                                     : "Удаление прошедших назначений",
-             0);
-        std::vector<TBlockRow> rows;
-        {
-            TQuery q;
-            q.SQL.Add("SELECT FNumber, FDate, FTime FROM " + AdvTable(table) +
-                      " WHERE FOrder = :Order AND FYearOrder = :Year ORDER BY FNumber DESC");
-            BindOrder(q, order);
-            q.Open();
-            for (; !q.Eof(); q.Next()) {
-                const SqlValue date = q.Fields(1).Value();
-                const SqlValue time = q.Fields(2).Value();
-                rows.push_back(
-                    {q.Fields(0).AsInteger(),
-                     std::holds_alternative<int64_t>(date) ? std::get<int64_t>(date) : 0,
-                     std::holds_alternative<int64_t>(time) ? std::get<int64_t>(time) : 0});
-            }
-        }
-        // From the highest number down: each later row of the block moves up by one, so a
-        // block numbered 1..n that loses k rows ends numbered 1..n-k.
-        for (size_t i = 0; i < rows.size(); ++i) {
-            show("", 5 + static_cast<int>(i * 95 / rows.size()));
-            TQuery q;
-            q.SQL.Add("UPDATE " + AdvTable(table) +
-                      " SET FNumber = FNumber - 1 WHERE FDate = :Date AND FTime = :Time AND "
-                      "FNumber > :Number");
-            q.ParamByName("Date").SetAsInteger(rows[i].date);
-            q.ParamByName("Time").SetAsInteger(rows[i].time);
-            q.ParamByName("Number").SetAsInteger(rows[i].number);
-            q.ExecSQL();
-        }
-        TQuery q;
-        q.SQL.Add("DELETE FROM " + AdvTable(table) +
-                  " WHERE FOrder = :Order AND FYearOrder = :Year");
-        BindOrder(q, order);
-        q.ExecSQL();
-    }
+    show("Удаление запланированных назначений", 0);
+    FreeOrderRows(kAdvBlockTable, order);
+    show("Удаление прошедших назначений", 0);
+    FreeOrderRows(kAdvStoreTable, order);
     show("", -1);
 }
 

@@ -37,9 +37,9 @@ bool SaveOrderRemind(TAdvOrderRec& order, int8_t remind);
 
 // Placements of the order in AdvBlock and AdvStore.
 int CountOrderPlacements(const TAdvOrderRec& order);
-// Deletes the order's placements from AdvBlock and then AdvStore; the later rows of each
-// block it leaves move up so that a block's numbering stays dense. `progress` gets a text
-// and a percentage (may be empty).
+// Deletes the order's placements from AdvBlock and then AdvStore, each table in one statement
+// (both taken first); the later rows of each block it leaves move up so that a block's
+// numbering stays dense. `progress` gets a text and a percentage (may be empty).
 void FreeOrderPlacements(const TAdvOrderRec& order,
                          const std::function<void(const std::string&, int)>& progress);
 // Deletes the AdvOrder row and the order's record, with `withPlacements` its placements first

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -24,7 +25,10 @@
 #include "shared/ZMSetIni.h"
 #include "shared/station/FRMessage.h"
 
-TF_AdvClient::TF_AdvClient(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), lists_(lists)
+TF_AdvClient::TF_AdvClient(TAdvCatalogue& lists, QWidget* parent)
+    : TFrame(parent),
+      lists_(lists),
+      watch_(lists.Watch([this](TAdvRecordKinds going) { ForgetRecords(going); }))
 {
     setObjectName("F_AdvClient");
     auto* left = new QWidget(this);
@@ -186,11 +190,24 @@ void TF_AdvClient::Show_Clients()
     TGridRows rows;
     for (const TAdvClientRec* client : shown_)
         rows.push_back({client->ShortName, std::to_string(client->Orders.size())});
-    const std::string before = selected_ ? selected_->ShortName : std::string();
+    const std::string before = selected_ ? selected_->ShortName : forgotten_;
     FillAdvGrid(*SGClient, rows);
     if (before.empty() || !FindRowByPrefix(*SGClient, 0, before))
         SelectDataRow(*SGClient, 0);
     SGClientClick();
+}
+
+void TF_AdvClient::ForgetRecords(TAdvRecordKinds going)
+{
+    if (!(going & akClients))
+        return;
+    if (selected_)
+        forgotten_ = selected_->ShortName;
+    selected_ = nullptr;
+    shown_.clear();
+    const QSignalBlocker blocker(SGClient);
+    FillAdvGrid(*SGClient, {});
+    lists_.SetFlag(arShowClients);
 }
 
 void TF_AdvClient::SGClientClick()
@@ -198,6 +215,8 @@ void TF_AdvClient::SGClientClick()
     const int row = SelectedDataRow(*SGClient);
     selected_ = row >= 0 && row < static_cast<int>(shown_.size()) ? shown_[static_cast<size_t>(row)]
                                                                   : nullptr;
+    if (selected_)
+        forgotten_.clear();
     Fr_Order->Select(selected_);
     TabAdvRolls->Select(selected_);
     // Orders are made of the client's spots: the hint says why the button is off.

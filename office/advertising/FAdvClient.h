@@ -66,10 +66,16 @@ public:
     QTimer* DelayTimer;
 
 private:
+    // The client records are about to be freed: the list shows none of them until it is shown
+    // again, and then selects the client again by its short name.
+    void ForgetRecords(TAdvRecordKinds going);
+
     TAdvCatalogue& lists_;
     TAdvTexts texts_{"F_AdvClient"};
     std::vector<TAdvClientRec*> shown_;
     TAdvClientRec* selected_ = nullptr;
+    std::string forgotten_;  // the selected client's short name when its record went
     bool ran_ = false;
     int reminderDay_ = 0;
+    TAdvCatalogue::TWatch watch_;
 };

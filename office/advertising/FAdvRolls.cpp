@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "office/advertising/AdvGrid.h"
@@ -50,7 +51,10 @@ std::string S(const QString& text)
 }  // namespace
 
 TAdvRolls::TAdvRolls(TAdvCatalogue& lists, QWidget* parent)
-    : TFrame(parent), lists_(lists), texts_(std::make_unique<TAdvTexts>("AdvRolls"))
+    : TFrame(parent),
+      lists_(lists),
+      texts_(std::make_unique<TAdvTexts>("AdvRolls")),
+      watch_(lists.Watch([this](TAdvRecordKinds going) { ForgetRecords(going); }))
 {
     setObjectName("AdvRolls");
     SGListRoll = NewAdvGrid(this, "SGListRoll",
@@ -271,9 +275,11 @@ void TAdvRolls::BuildMakeOrder()
     filling_ = true;
     CBMakeOrder->clear();
     CBMakeOrder->addItem(Q(texts_->Msg("NewOrder", "- Без заказа -")));
-    makeOrders_ = MakeOrderChoices(client_);
-    for (const TAdvOrderRec* order : makeOrders_)
+    makeOrders_.clear();
+    for (const TAdvOrderRec* order : MakeOrderChoices(client_)) {
+        makeOrders_.push_back({order->Order, order->Year});
         CBMakeOrder->addItem(Q(OrderNumberText(order->Order, order->Year)));
+    }
     filling_ = false;
 }
 
@@ -284,7 +290,7 @@ void TAdvRolls::ChangeClient()
 
 void TAdvRolls::ChangeSort()
 {
-    const std::string keep = selected_ ? selected_->Name : std::string();
+    const std::string keep = selected_ ? selected_->Name : forgotten_;
     shown_ = ClientRolls(lists_, client_, View(), sort_);
     ShowRolls();
     if (!keep.empty() && GridFindPrefix(keep, *SGListRoll, 0))
@@ -303,11 +309,30 @@ void TAdvRolls::ShowRolls()
     SGListRollClick();
 }
 
+void TAdvRolls::ForgetRecords(TAdvRecordKinds going)
+{
+    if (going & akClients)
+        client_ = nullptr;
+    if (!(going & akRolls))
+        return;
+    if (selected_)
+        forgotten_ = selected_->Name;
+    selected_ = nullptr;
+    shown_.clear();
+    {
+        const QSignalBlocker blocker(SGListRoll);
+        FillAdvGrid(*SGListRoll, {});
+    }
+    ShowRollParm();
+}
+
 void TAdvRolls::SGListRollClick()
 {
     const int row = SelectedDataRow(*SGListRoll);
     selected_ = row >= 0 && row < static_cast<int>(shown_.size()) ? shown_[static_cast<size_t>(row)]
                                                                   : nullptr;
+    if (selected_)
+        forgotten_.clear();
     ShowRollParm();
     SGListRoll->viewport()->update();
 }
@@ -402,8 +427,7 @@ TRollEdit TAdvRolls::EditOfControls() const
     edit.Date = FromQDate(EDate->date());
     const int item = CBMakeOrder->currentIndex();
     if (item > 0 && item <= static_cast<int>(makeOrders_.size())) {
-        const TAdvOrderRec* order = makeOrders_[static_cast<size_t>(item - 1)];
-        edit.MakeOrder = TOrderKey{order->Order, order->Year};
+        edit.MakeOrder = makeOrders_[static_cast<size_t>(item - 1)];
         edit.MakeCost = RoundMoney(RxMakeCost->value());
     }
     edit.Denied = DeniedModes(*RxDeniedMode);
@@ -526,7 +550,7 @@ void TAdvRolls::SBDeleteClick()
         texts_->Dialog("ErrWrite", mtError, mbOKOnly, "Запись ролика %s не найдена", {name});
         return;
     }
-    selected_ = nullptr;
+    forgotten_.clear();  // the deleted spot is not looked for again
     std::error_code error;
     if (hasFile && std::filesystem::is_regular_file(file, error) &&
         texts_->Dialog("Erase", mtConfirmation, mbYesNo, "Удалить и файл ролика %s?", {file}) ==

@@ -101,14 +101,19 @@ private:
     void EnableRename();
     void ChangeSort();
     TRollEdit EditOfControls() const;
+    // The records of these kinds are about to be freed: the page shows none of them until the
+    // client is selected again, and then selects the spot again by its name.
+    void ForgetRecords(TAdvRecordKinds going);
 
     TAdvCatalogue& lists_;
     std::unique_ptr<TAdvTexts> texts_;
     TAdvClientRec* client_ = nullptr;
     TAdvRollRec* selected_ = nullptr;
     std::vector<TAdvRollRec*> shown_;
-    std::vector<const TAdvOrderRec*> makeOrders_;
+    std::string forgotten_;  // the selected spot's name when its record went
+    std::vector<TOrderKey> makeOrders_;
     TGridSortState sort_{0, 0};
     bool modified_ = false;
     bool filling_ = false;
+    TAdvCatalogue::TWatch watch_;
 };

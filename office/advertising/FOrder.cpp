@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -41,7 +42,10 @@ int CurrentYear()
 
 }  // namespace
 
-TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), lists_(lists)
+TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent)
+    : TFrame(parent),
+      lists_(lists),
+      watch_(lists.Watch([this](TAdvRecordKinds going) { ForgetRecords(going); }))
 {
     setObjectName("Fr_Order");
     RGOrderShow = new QComboBox(this);
@@ -192,12 +196,29 @@ void TFr_Order::Show_Orders()
         rows.push_back({std::to_string(order->Order) + "/" + std::to_string(order->Year),
                         DateToStr(order->Date), std::to_string(order->Outputs),
                         IntervalText(order->First, order->Last, order->Outputs)});
-    const TAdvOrderRec* keep = current_;
+    const std::optional<TOrderKey> keep =
+        current_ ? std::optional<TOrderKey>({current_->Order, current_->Year}) : forgotten_;
     FillAdvGrid(*ListOrder, rows);
     for (size_t i = 0; keep && i < shown_.size(); ++i)
         if (shown_[i]->Order == keep->Order && shown_[i]->Year == keep->Year)
             SelectDataRow(*ListOrder, static_cast<int>(i));
     ListOrderClick();
+}
+
+void TFr_Order::ForgetRecords(TAdvRecordKinds going)
+{
+    if (going & akClients)
+        client_ = nullptr;
+    if (going & akOrders) {
+        if (current_)
+            forgotten_ = TOrderKey{current_->Order, current_->Year};
+        current_ = nullptr;
+        shown_.clear();
+        const QSignalBlocker blocker(ListOrder);
+        FillAdvGrid(*ListOrder, {});
+    }
+    if (going & akUsedRolls)
+        ShowOrderSets_Nil();
 }
 
 bool TFr_Order::FindOrder(int32_t order, int32_t year)
@@ -216,6 +237,7 @@ void TFr_Order::ListOrderClick()
     const int row = SelectedDataRow(*ListOrder);
     if (row >= 0 && row < static_cast<int>(shown_.size())) {
         current_ = shown_[static_cast<size_t>(row)];
+        forgotten_.reset();
         ShowOrderSets();
     } else {
         current_ = nullptr;

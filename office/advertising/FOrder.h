@@ -7,10 +7,12 @@
 // import and the order overviews are opened through the hooks the manager hands in.
 
 #include <functional>
+#include <optional>
 
 #include "platform/ui/Forms.h"
 
 #include "office/advertising/AdvLists.h"
+#include "office/advertising/AdvRollOps.h"
 #include "office/advertising/AdvTexts.h"
 #include "shared/ZM_Grids.h"
 
@@ -76,12 +78,18 @@ public:
     bool FindOrder(int32_t order, int32_t year);
 
 private:
+    // The records of these kinds are about to be freed: the frame shows none of them until
+    // the client is selected again, and then selects the current order again by its key.
+    void ForgetRecords(TAdvRecordKinds going);
+
     TAdvTexts texts_{"Fr_Order"};
     TAdvCatalogue& lists_;
     TAdvClientRec* client_ = nullptr;
     TAdvOrderRec* current_ = nullptr;
     std::vector<TAdvOrderRec*> shown_;
     std::vector<TAdvUsedRoll*> shownUsed_;
+    std::optional<TOrderKey> forgotten_;  // the current order when its record went
     TGridSortState orderSort_{0, 0};
     TGridSortState usedSort_{3, 0};
+    TAdvCatalogue::TWatch watch_;
 };

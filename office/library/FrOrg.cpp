@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numeric>
 
 #include <QComboBox>
@@ -1249,13 +1250,36 @@ void TOrgFrame::FindSongInBase(const std::string& path)
         LibraryMessage("Файл в базе песен не найден");
 }
 
-void TOrgFrame::FillList_SelectedSong(std::vector<const TSongCard*>& list)
+void TOrgFrame::FillList_SelectedSong(std::vector<TSongCard>& list)
 {
     CompleteSongList();
     list.clear();
     for (int row = 0; row < static_cast<int>(LibrarySongList.size()) && row < ListSong->count(); ++row)
         if (ListSong->item(row)->isSelected())
-            list.push_back(&LibrarySongList[static_cast<size_t>(row)]);
+            list.push_back(LibrarySongList[static_cast<size_t>(row)]);
+}
+
+void TOrgFrame::PutBackSongs(const std::vector<int>& rows, const std::vector<TSongCard>& cards)
+{
+    std::map<std::string, const TSongCard*> moved;
+    for (size_t i = 0; i < rows.size() && i < cards.size(); ++i) {
+        const size_t row = static_cast<size_t>(rows[i]);
+        if (row < LibrarySongList.size() &&
+            LibrarySongList[row].Element.Path.view() == cards[i].Element.Path.view()) {
+            LibrarySongList[row] = cards[i];
+            PaintSongRow(rows[i]);
+        } else {
+            moved.emplace(cards[i].Element.Path.str(), &cards[i]);
+        }
+    }
+    // The list was read again meanwhile: the songs are looked for by their paths.
+    for (size_t row = 0; row < LibrarySongList.size() && !moved.empty(); ++row)
+        if (const auto found = moved.find(LibrarySongList[row].Element.Path.str());
+            found != moved.end()) {
+            LibrarySongList[row] = *found->second;
+            PaintSongRow(static_cast<int>(row));
+            moved.erase(found);
+        }
 }
 
 void TOrgFrame::SBAddClick()
@@ -1273,7 +1297,7 @@ void TOrgFrame::SBAddClick()
 void TOrgFrame::SBEditClick()
 {
     CompleteSongList();
-    std::vector<const TSongCard*> selected;
+    std::vector<TSongCard> selected;
     FillList_SelectedSong(selected);
     if (selected.empty())
         return;
@@ -1284,8 +1308,7 @@ void TOrgFrame::SBEditClick()
         current >= 0 && current < static_cast<int>(LibrarySongList.size()) ? LibrarySongList[static_cast<size_t>(current)].Element.Title.str() : "";
     {
         std::unique_ptr<TSongEdStyleForm> editor = CreateSongCardEditor(this);
-        for (const TSongCard* card : selected) {
-            TSongCard copy = *card;
+        for (TSongCard& copy : selected) {
             copy.Element.FileDate = FileDateOf(SongFileOnDisk(copy.Element.Path.str()));
             AddSongToEditor(*editor, copy);
         }
@@ -1324,14 +1347,14 @@ void TOrgFrame::SBDelClick()
     int mode = 0;
     std::string folder;
     ChkSelect();
-    std::vector<const TSongCard*> selected;
+    std::vector<TSongCard> selected;
     FillList_SelectedSong(selected);
-    for (const TSongCard* card : selected) {
-        const std::string path = card->Element.Path.str();
+    for (const TSongCard& card : selected) {
+        const std::string path = card.Element.Path.str();
         if (!CheckDelRecord(path))
             continue;
         if (answer == mrYes)
-            answer = ShowOrgDeleteDialog(card->Element, mode, folder);
+            answer = ShowOrgDeleteDialog(card.Element, mode, folder);
         if (answer != mrYes && answer != mrYesToAll)
             break;
         DelRecord(path, mode, folder);

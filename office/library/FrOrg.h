@@ -181,7 +181,9 @@ public:
     int ChkSelect();
     void ShowAllBase();
     void FindSongInBase(const std::string& path);
-    void FillList_SelectedSong(std::vector<const TSongCard*>& list);
+    // Copies of the selected songs: the list may be read again (a refresh, the filter's
+    // countdown) while a command that took them still asks or shows its progress.
+    void FillList_SelectedSong(std::vector<TSongCard>& list);
     // The song list shows its first screen at once and reads and lists the rest in idle
     // steps; a command that works on the list calls CompleteSongList first, which does the
     // rest at once, so that it never sees a part of the list.
@@ -221,6 +223,8 @@ private:
     void WireCommands();
     bool CommandEvent(QObject* watched, QEvent* event);
     void PaintSongRow(int row);
+    // Puts cards a command changed back into the list, each at the row that holds its song now.
+    void PutBackSongs(const std::vector<int>& rows, const std::vector<TSongCard>& cards);
     bool RewriteByDrop(QListWidget* list, QComboBox* combo, int row);
     void StartSongDrag();
     bool DropOnValues(QListWidget* list, QEvent* event);

@@ -155,16 +155,15 @@ void TOrgFrame::SBSetMixClick()
         return;
     if (!tools.ShowGroupSetMix(etMusic))
         return;
-    std::vector<TSongCard*> cards;
+    std::vector<TSongCard> cards;
     for (int row : rows)
-        cards.push_back(&LibrarySongList[static_cast<size_t>(row)]);
+        cards.push_back(LibrarySongList[static_cast<size_t>(row)]);
     ApplyGroupSound(cards, tools);
     if (CBRoot->currentIndex() == sfDateMark) {
         SBRefreshClick();
         return;
     }
-    for (int row : rows)
-        PaintSongRow(row);
+    PutBackSongs(rows, cards);
     EchoFileParam();
 }
 
@@ -183,9 +182,8 @@ void TOrgFrame::ListSongDblClick()
     if (!tools.EditMixModal(copy.Element, true, true))
         return;
     copy.Element.Path = stored;
-    LibrarySongList[static_cast<size_t>(row)] = copy;
     WriteSongRecord(copy, false, LibraryTable(kBaseSongTable));
-    PaintSongRow(row);
+    PutBackSongs({row}, {copy});
     EchoFileParam();
 }
 
@@ -194,7 +192,7 @@ void TOrgFrame::LUsedClick()
     if (!LibraryConfirm("Сбросить данные о последнем выходе этих песен?"))
         return;
     ChkSelect();
-    std::vector<const TSongCard*> cards;
+    std::vector<TSongCard> cards;
     FillList_SelectedSong(cards);
     ResetLastUse(cards, LibrarySongList.size());
     ShowSong();
@@ -219,7 +217,7 @@ void TOrgFrame::SBExportClick()
     const int count = ChkSelect();
     if (count <= 0 || !LibraryConfirm("Вывести данные по информации и разметке для " + std::to_string(count) + " файлов?"))
         return;
-    std::vector<const TSongCard*> cards;
+    std::vector<TSongCard> cards;
     FillList_SelectedSong(cards);
     const int written = ExportSongSideCars(cards);
     // A side-car that could not be written is told, not passed over as done.

@@ -157,17 +157,17 @@ int RewriteSongsField(const std::vector<int>& indexes, int code, const std::stri
     return stored;
 }
 
-void ResetLastUse(const std::vector<const TSongCard*>& cards, size_t listSize)
+void ResetLastUse(const std::vector<TSongCard>& cards, size_t listSize)
 {
     const std::string table = LibraryTable(kBaseSongTable);
     for (size_t i = 0; i < cards.size(); ++i) {
         ShowProgress("Process", listSize ? static_cast<float>(i * 100 / listSize) : 0.0f);
-        WriteSongRecord(*cards[i], true, table);
+        WriteSongRecord(cards[i], true, table);
     }
     ShowProgress("", -1);
 }
 
-int ApplyGroupSound(const std::vector<TSongCard*>& cards, const TLibraryMixTools& tools)
+int ApplyGroupSound(std::vector<TSongCard>& cards, const TLibraryMixTools& tools)
 {
     if (!tools.ApplyGroupSetMix)
         return 0;
@@ -177,7 +177,7 @@ int ApplyGroupSound(const std::vector<TSongCard*>& cards, const TLibraryMixTools
     int stored = 0;
     const size_t count = cards.size();
     for (size_t n = 0; n < count; ++n) {
-        TSongCard& card = *cards[n];
+        TSongCard& card = cards[n];
         ShowProgress(card.Element.Artist.str() + " - " + card.Element.Title.str(),
                      static_cast<float>((n + 1) * 100 / count));
         TMediaFileRec onDisk = card.Element;
@@ -242,11 +242,11 @@ int CorrectDateMark()
     return changed;
 }
 
-int ExportSongSideCars(const std::vector<const TSongCard*>& cards)
+int ExportSongSideCars(const std::vector<TSongCard>& cards)
 {
     int written = 0;
-    for (const TSongCard* card : cards)
-        written += SaveSongFileInfo(OfficeSettings.Music, *card) ? 1 : 0;
+    for (const TSongCard& card : cards)
+        written += SaveSongFileInfo(OfficeSettings.Music, card) ? 1 : 0;
     return written;
 }
 

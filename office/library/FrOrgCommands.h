@@ -52,18 +52,18 @@ bool SetListSongField(int index, int code, const std::string& text);
 int RewriteSongsField(const std::vector<int>& indexes, int code, const std::string& text);
 
 // Stores the cards with their last use cleared, showing progress against `listSize`.
-void ResetLastUse(const std::vector<const TSongCard*>& cards, size_t listSize);
+void ResetLastUse(const std::vector<TSongCard>& cards, size_t listSize);
 
 // Applies the confirmed group sound settings to the cards' files and stores every changed
 // card (a changed mix also marks it today); the number stored.
-int ApplyGroupSound(const std::vector<TSongCard*>& cards, const TLibraryMixTools& tools);
+int ApplyGroupSound(std::vector<TSongCard>& cards, const TLibraryMixTools& tools);
 
 // Fills missing date marks and release years of BaseSong from the date added (today
 // without one); the number of rows changed.
 int CorrectDateMark();
 
 // Writes the side-car of every card next to its file; the number written.
-int ExportSongSideCars(const std::vector<const TSongCard*>& cards);
+int ExportSongSideCars(const std::vector<TSongCard>& cards);
 
 // Whether the song may leave the base: not in an accepted day list from today on and not in
 // the edited day list; the reason is shown as an error otherwise.

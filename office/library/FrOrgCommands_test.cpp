@@ -5,13 +5,17 @@
 #include <fcntl.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolButton>
 
 #include "office/library/FrOrg.h"
+#include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTestStation.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/testing/LockingChild.h"
@@ -74,13 +78,9 @@ protected:
         SetSongHistoryViewer({});
         LibrarySongList.clear();
     }
-    std::vector<TSongCard*> AllCards()
+    static std::vector<TSongCard> AllCards()
     {
-        LibrarySongList = LoadBrowserSongs(std::nullopt, std::nullopt, "", 0, nullptr, 0, nullptr, 0).Songs;
-        std::vector<TSongCard*> cards;
-        for (TSongCard& card : LibrarySongList)
-            cards.push_back(&card);
-        return cards;
+        return LoadBrowserSongs(std::nullopt, std::nullopt, "", 0, nullptr, 0, nullptr, 0).Songs;
     }
     ShortLockWait wait;
     LibraryTestStation station;
@@ -167,7 +167,8 @@ TEST_F(CommandsTest, GroupSoundStoresOnlyChangedCardsAndMarksChangedMixesToday)
         }
         return change;
     };
-    EXPECT_EQ(ApplyGroupSound(AllCards(), tools), 2);
+    std::vector<TSongCard> cards = AllCards();
+    EXPECT_EQ(ApplyGroupSound(cards, tools), 2);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], (station.music / "A" / "1.MP3").string());
     const TSongCard one = Stored(marked);
@@ -220,6 +221,94 @@ TEST_F(CommandsTest, TheFrameRunsTheHandedInToolsHistoryAndLastUseReset)
     EXPECT_GT(Stored("\\A\\1.MP3").LastUse, 0);
     EXPECT_EQ(frame.ParamLabels[7]->text().toStdString(), "В плейлисте: Не использовалась");
     frame.FormClose();
+}
+
+struct ListReadAgainCase {
+    const char* name;
+    std::vector<int> rows;                                         // chosen in title order
+    std::function<void(LibraryTestStation&, TOrgFrame&)> command;  // reads the list again meanwhile
+    std::vector<std::string> done;                                 // the songs it did
+    std::function<bool(const std::string& path)> didIt;
+};
+
+// The list is read again (here sorted by length, which turns it round) while a command on the
+// chosen songs asks something or shows its progress: the command goes on with the songs that
+// were chosen, not with the ones at their rows by then.
+TEST_F(CommandsTest, ACommandDoesTheChosenSongsWhenTheListIsReadAgainMeanwhile)
+{
+    const std::vector<ListReadAgainCase> cases = {
+        {"delete",
+         {0, 2},
+         [](LibraryTestStation& station, TOrgFrame& frame) {
+             OrgDeleteMode = 0;  // the rows alone
+             station.dialogs.AnswerForm([&](QDialog&) {
+                 frame.SortClick(1);
+                 return mrYes;
+             });
+             station.dialogs.AnswerForm([](QDialog&) { return mrYes; });
+             frame.SBDelClick();
+         },
+         {"\\A\\1.MP3", "\\A\\3.MP3"},
+         [](const std::string& path) { return S::CountPath(kBaseSongTable, path) == 0; }},
+        {"group sound",
+         {0, 2},
+         [](LibraryTestStation&, TOrgFrame& frame) {
+             TLibraryMixTools tools;
+             tools.ShowGroupSetMix = [](int) { return true; };
+             // Each file gets a fade out of as many seconds as the number in its name.
+             tools.ApplyGroupSetMix = [&frame, first = true](TMediaFileRec& item) mutable {
+                 if (std::exchange(first, false))
+                     frame.SortClick(1);
+                 const std::string file = item.Path.str();
+                 item.Mix.MixOut = static_cast<float>(file[file.size() - 5] - '0');
+                 return TGroupSoundChange{true, false};
+             };
+             SetLibraryMixTools(tools);
+             frame.SBSetMixClick();
+         },
+         {"\\A\\1.MP3", "\\A\\3.MP3"},
+         [](const std::string& path) {
+             return Stored(path).Element.Mix.MixOut == static_cast<float>(path[3] - '0');
+         }},
+        {"last use reset",
+         {0, 1},
+         [](LibraryTestStation& station, TOrgFrame& frame) {
+             // A refresh clicked while the progress window shows.
+             station.clock().Advance(1000);
+             QMetaObject::invokeMethod(
+                 qApp, [&frame] { frame.SortClick(1); }, Qt::QueuedConnection);
+             station.dialogs.Answer(mrYes);
+             frame.LUsedClick();
+         },
+         {"\\A\\1.MP3", "\\A\\2.MP3"},
+         [](const std::string& path) { return Stored(path).LastUse == 0; }},
+    };
+    for (const ListReadAgainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = LibraryTable(kBaseSongTable);
+        int seconds = 300;
+        for (const auto& [path, title] :
+             {std::pair{"\\A\\1.MP3", "Альфа"}, {"\\A\\2.MP3", "Бета"}, {"\\A\\3.MP3", "Гамма"}}) {
+            TSongCard card = Song(path, title, "Первый");
+            card.Element.Mix.Length = static_cast<float>(seconds -= 100);
+            WriteSongRecord(card, false, base);
+        }
+        S::Exec("UPDATE " + S::Table(kBaseSongTable) + " SET FDateUsed = 45001, FHourUsed = 7");
+        TOrgFrame frame;
+        frame.Init();
+        frame.SortClick(0);
+        for (int row : c.rows)
+            frame.ListSong->item(row)->setSelected(true);
+        c.command(station, frame);
+        for (const char* path : {"\\A\\1.MP3", "\\A\\2.MP3", "\\A\\3.MP3"}) {
+            const bool chosen = std::find(c.done.begin(), c.done.end(), path) != c.done.end();
+            EXPECT_EQ(c.didIt(path), chosen) << path;
+        }
+        frame.SortClick(0);
+        frame.FormClose();
+        SetLibraryMixTools({});
+        station.dialogs.clear();
+    }
 }
 
 TEST_F(CommandsTest, MissingDateMarksAndYearsAreCompleted)

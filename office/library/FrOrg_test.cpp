@@ -197,7 +197,7 @@ TEST_F(BrowserTest, TheFrameBrowsesFiltersAndFindsSongs)
     ASSERT_GE(frame.ListSong->currentRow(), 0);
     EXPECT_EQ(LibrarySongList[static_cast<size_t>(frame.ListSong->currentRow())].Element.Title.str(), "Группа крови");
     EXPECT_EQ(frame.ParamLabels[0]->text().toStdString(), "Путь к файлу:\\A\\2.MP3");
-    std::vector<const TSongCard*> selected;
+    std::vector<TSongCard> selected;
     frame.FillList_SelectedSong(selected);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_TRUE(frame.SBEdit->isEnabled());
@@ -308,7 +308,7 @@ TEST_F(LargeBrowserTest, ACommandBeforeTheIdleLoadEndsSeesTheWholeBase)
 
     frame.SBRefreshClick();
     frame.ListSong->selectAll();
-    std::vector<const TSongCard*> selected;
+    std::vector<TSongCard> selected;
     frame.FillList_SelectedSong(selected);
     EXPECT_EQ(LibrarySongList.size(), static_cast<size_t>(Songs));
     EXPECT_EQ(frame.ListSong->count(), Songs);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -113,7 +114,10 @@ public:
 }  // namespace
 
 TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
-    : QWidget(parent), lists_(lists), plan_(lists)
+    : QWidget(parent),
+      lists_(lists),
+      plan_(lists),
+      watch_(lists.Watch([this](TAdvRecordKinds going) { ForgetRecords(going); }))
 {
     setObjectName("Fr_AMediaPlan");
     CBOrder = new QComboBox(this);
@@ -543,13 +547,17 @@ void TFr_AMediaPlan::hideEvent(QHideEvent* event)
 void TFr_AMediaPlan::Run()
 {
     const TAdvOrderRec* current = plan_.Order();
+    const std::optional<TOrderKey> wanted =
+        current ? std::optional<TOrderKey>({current->Order, current->Year}) : forgotten_;
     orders_ = lists_.Orders;
+    if (!orders_.empty())
+        forgotten_.reset();
     const QSignalBlocker blocker(CBOrder);
     CBOrder->clear();
     int selected = orders_.empty() ? -1 : 0;
     for (size_t i = 0; i < orders_.size(); ++i) {
         CBOrder->addItem(OrderCaption(*orders_[i]));
-        if (orders_[i] == current)
+        if (wanted && orders_[i]->Order == wanted->Order && orders_[i]->Year == wanted->Year)
             selected = static_cast<int>(i);
     }
     CBOrder->setCurrentIndex(selected);
@@ -557,6 +565,28 @@ void TFr_AMediaPlan::Run()
         CBOrderChange();
     else
         ShowAccount();  // by the prices and rates as stored now: they may have changed meanwhile
+}
+
+void TFr_AMediaPlan::ForgetRecords(TAdvRecordKinds going)
+{
+    if (!(going & (akOrders | akRolls)))
+        return;
+    if (const TAdvOrderRec* order = plan_.Order())
+        forgotten_ = TOrderKey{order->Order, order->Year};
+    if (const TAdvRollRec* roll = plan_.Current())
+        forgottenRoll_ = roll->Name;
+    plan_.ForgetOrder();
+    account_.reset();  // made again with the order, from the prices stored then
+    orders_.clear();
+    {
+        const QSignalBlocker blocker(CBOrder);
+        CBOrder->clear();
+    }
+    GridMenu->Clipboard().Held = {};
+    PanSelection->SBSelect_ClearClick();
+    PanBlock->ViewBlock(-1, -1);
+    ShowRolls();
+    ViewCurrentMonth();
 }
 
 void TFr_AMediaPlan::SelectOrder(TAdvOrderRec* order)
@@ -944,6 +974,10 @@ void TFr_AMediaPlan::LoadRolls()
     if (!CBUsed->isChecked())
         rolls = ClientPlanRolls(lists_, *order);
     plan_.SetOrderRolls(std::move(rolls));
+    for (size_t i = 0; plan_.CurrentRoll < 0 && i < plan_.OrderRolls().size(); ++i)
+        if (plan_.OrderRolls()[i]->Name == forgottenRoll_)
+            plan_.CurrentRoll = static_cast<int>(i);
+    forgottenRoll_.clear();
     if (plan_.CurrentRoll < 0 && !plan_.OrderRolls().empty())
         plan_.CurrentRoll = 0;
     ShowRolls();

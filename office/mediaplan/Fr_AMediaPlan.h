@@ -7,10 +7,12 @@
 // click shows the block in the block panel, and the order's account is shown below the grid.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QWidget>
 
+#include "office/advertising/AdvRollOps.h"
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/Account.h"
 #include "office/mediaplan/MediaPlan.h"
@@ -170,6 +172,11 @@ private:
     // The filter as the check lists stand, and back.
     TNetFilter TickedFilter() const;
     void ShowFilter(const TNetFilter& filter);
+    // Orders or spots of the catalogue are about to be freed: the page lets go of its order,
+    // its spots and everything that names spots by their place in the list (the loaded
+    // blocks, the block panel, the marks, the block clipboard), and loads the order again
+    // when it is shown.
+    void ForgetRecords(TAdvRecordKinds going);
 
     TAdvCatalogue& lists_;
     TAdvMediaPlan plan_;
@@ -182,4 +189,7 @@ private:
     bool loading_ = false;
     int rollDrag_ = -1;
     TMediaPlanBatch batch_{plan_};
+    std::optional<TOrderKey> forgotten_;  // the order shown when its record went
+    std::string forgottenRoll_;           // and its current spot
+    TAdvCatalogue::TWatch watch_;
 };

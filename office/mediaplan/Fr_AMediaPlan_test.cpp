@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "office/advertising/AdvMain.h"
+#include "office/advertising/AdvOrderOps.h"
 #include "office/advertising/AdvTables.h"
 #include "office/mediaplan/BlockAnalysis.h"
 #include "office/mediaplan/FAdvMediaSet.h"
@@ -341,6 +342,44 @@ TEST(Fr_AMediaPlanTest, TheBlockPanelFoldsItsPanelsListsMinilistsAndPreListens)
         panel.SBMR[i]->click();
         EXPECT_EQ(panel.PanInfo[i]->maximumHeight(), full);
     }
+}
+
+// While the page is hidden, the client page reads the spots again (as after the import) and
+// then deletes the order the page shows. Shown again, the page holds no freed record and
+// nothing that named a spot by its old place in the list: it shows the order again with its
+// spots read anew, and once the order is gone another one.
+TEST(Fr_AMediaPlanTest, ShownAgainThePageHoldsNoRecordFreedMeanwhile)
+{
+    MediaPlanTestStation s;
+    TFr_AMediaPlan page(s.lists);
+    page.SelectOrder(s.lists.FindOrder(1, 2026));
+    ASSERT_EQ(page.Plan().Current(), s.lists.FindRoll("Ролик А"));
+    page.SGMediaDblClick(0, 1);
+    page.SGMedia->setCurrentCell(0, 1);
+    page.GridMenu->Clipboard().CutBlock(1, 0);
+    ASSERT_TRUE(page.GridMenu->Clipboard().Held.Filled);
+    s.station.dialogs.clear();
+
+    ASSERT_FALSE(page.PanBlock->Items().empty());
+    AdvTestStation::AddRoll("Клиент", "Ааа");  // first in the list: the others move down
+    s.lists.ReadRolls();
+    EXPECT_TRUE(page.PanBlock->Items().empty()) << "its lines named the spots by their places";
+    page.Run();
+    ASSERT_EQ(page.Plan().Order(), s.lists.FindOrder(1, 2026));
+    EXPECT_EQ(page.Plan().Current(), s.lists.FindRoll("Ролик А"));
+    EXPECT_FALSE(page.GridMenu->Clipboard().Held.Filled) << "it named the spot by its old place";
+    page.SGMediaDblClick(0, 2);
+    const auto placed = MediaPlanTestStation::Placements();
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[1][1], SqlValue(std::string("Ролик А")));
+
+    DeleteOrder(s.lists, *s.lists.FindOrder(1, 2026), true);
+    page.Run();
+    EXPECT_EQ(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")), -1);
+    ASSERT_NE(page.Plan().Order(), nullptr);
+    EXPECT_EQ(page.Plan().Order(),
+              s.lists.FindOrder(page.Plan().Order()->Order, page.Plan().Order()->Year));
+    EXPECT_TRUE(s.station.dialogs.asked().empty()) << "nothing asked about a gone order";
 }
 
 TEST(Fr_AMediaPlanTest, LeavingAnOrderNotAcceptedOffersToAcceptIt)

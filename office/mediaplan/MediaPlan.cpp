@@ -111,6 +111,14 @@ void TAdvMediaPlan::GoToOrder(TAdvOrderRec* order)
     CurrentRoll = rolls_.empty() ? -1 : 0;
 }
 
+void TAdvMediaPlan::ForgetOrder()
+{
+    order_ = nullptr;
+    rolls_.clear();
+    CurrentRoll = -1;
+    Plan.Rows.clear();
+}
+
 void TAdvMediaPlan::SetPeriod(TDateTime start, TDateTime end)
 {
     start = std::min(std::trunc(start), LatestStart);

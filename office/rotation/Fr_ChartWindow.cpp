@@ -48,12 +48,8 @@ TF_Chart* ChartFrame() { return chartFrame.data(); }
 std::vector<TSongCard> LibrarySelectedCards()
 {
     std::vector<TSongCard> songs;
-    if (TOrgPlist* window = LibraryWindow()) {
-        std::vector<const TSongCard*> selected;
-        window->OrgFrame1->FillList_SelectedSong(selected);
-        for (const TSongCard* card : selected)
-            songs.push_back(*card);
-    }
+    if (TOrgPlist* window = LibraryWindow())
+        window->OrgFrame1->FillList_SelectedSong(songs);
     return songs;
 }
 
