@@ -1287,7 +1287,7 @@ void TOrgFrame::SBEditClick()
         for (const TSongCard* card : selected) {
             TSongCard copy = *card;
             copy.Element.FileDate = FileDateOf(SongFileOnDisk(copy.Element.Path.str()));
-            AddSongToEditor(*editor, copy);
+            AddSongToEditor(*editor, copy, TSongOrigin::Base);
         }
         RunSongCardEditor(*editor, BrowserCardBuffer);
     }
