@@ -15,6 +15,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/testing/ChildProcess.h"
 #include "shared/ShippedLanguage.h"
 #include "shared/station/DataBase.h"
 
@@ -48,10 +49,15 @@ protected:
 
     void CreateFaderTable(const std::vector<FaderRow>& rows)
     {
-        ASSERT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
         TTable table;
         table.TableName = DefaultFaderTablePath();
-        table.Open();
+        if (table.Exists()) {
+            table.Open();
+            table.EmptyTable();
+        } else {
+            ASSERT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
+            table.Open();
+        }
         for (const FaderRow& r : rows) {
             table.Append();
             table.FieldByName("FType").SetAsInteger(r.type);
@@ -290,6 +296,7 @@ TEST_F(DefaultMixTest, SavingWritesOneDefaultRowPerTypeAndKeepsTheLevelColumns)
         {0, "Default", 99, 99, 9, 9, 9, 9, 9, false, -1, -1, false},  // a second one goes
     });
     LoadDefaultFaders();
+    const TDefaultFaders read = DefaultFaders;
     for (size_t i = 0; i < DefaultFaders.Entries.size(); ++i) {
         TMixParams& e = DefaultFaders.Entries[i];
         e.StartVolume = static_cast<int>(i) * 10;
@@ -302,7 +309,7 @@ TEST_F(DefaultMixTest, SavingWritesOneDefaultRowPerTypeAndKeepsTheLevelColumns)
         e.NoAutoMix = i % 2 == 1;
     }
     const TDefaultFaders saved = DefaultFaders;
-    WriteDefaultFaders();
+    EXPECT_TRUE(WriteDefaultFaders(read, TRowWrite::Check).saved);
     EXPECT_FALSE(DefaultFaders.Loaded);
 
     for (const TDefaultFadeType& type : DefaultFadeTypes)
@@ -375,6 +382,64 @@ TEST_F(DefaultMixTest, TheSettingsWindowOpensTheEditorWhichSavesTheEdits)
     EXPECT_DOUBLE_EQ(jingle.fadeOut, 2.0);
     EXPECT_TRUE(jingle.noAutoMix);
     EXPECT_FALSE(DefaultFaders.Loaded);
+}
+
+// Office A has the default fades open when office B saves them: B's change to the jingles'
+// row stays beside A's change to the songs' row; a value both changed is told, naming the tab
+// and both values, and nothing is written: "Перечитать" shows B's value in the window, which
+// the next save keeps, "Записать" writes A's.
+TEST_F(DefaultMixTest, AnotherOfficesDefaultFadesSurviveOrAreTold)
+{
+    struct Case {
+        const char* name;
+        int otherType;
+        TModalResult answer;  // mrNone: nothing asked
+        int musicStartVol;    // stored in the end
+    };
+    const Case cases[] = {{"jingles", etJingle, mrNone, 35},
+                          {"songs, re-read", etMusic, mrNo, 50},
+                          {"songs, written", etMusic, mrYes, 35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateFaderTable({{0, "Default", 20, 30, 0.5, 1.5, 2.5, 2, 1.2, false, -300, -1200, true},
+                          {etJingle, "Default", 10, 90, 0, 0, 1, 0.5, 0, false}});
+        DefaultFaders = TDefaultFaders{};
+        station.dialogs.clear();
+        station.dialogs.AnswerForm([&](QDialog& dialog) {
+            auto& form = dynamic_cast<TFr_DefaultMix&>(dialog);
+            EXPECT_TRUE(RunInChildProcess([&] {
+                LoadDefaultFaders();
+                const TDefaultFaders read = DefaultFaders;
+                DefaultFaders.Entries[static_cast<size_t>(DefaultFadeIndex(c.otherType))]
+                    .StartVolume = c.otherType == etJingle ? 40 : 50;
+                return WriteDefaultFaders(read, TRowWrite::Check).saved;
+            }));
+            form.SEStartVol->setValue(35);
+            if (c.answer != mrNone)
+                station.dialogs.Answer(c.answer);
+            form.BtnSave->click();
+            if (c.answer == mrNo) {
+                EXPECT_EQ(form.result(), 0) << "the window stays open";
+                EXPECT_EQ(form.SEStartVol->value(), 50);
+                EXPECT_EQ(DefaultRows(etMusic).at(0).startVol, 50);
+                form.BtnSave->click();
+            }
+            return static_cast<TModalResult>(form.result());
+        });
+        ShowDefaultMixSettings();
+        const auto& asked = station.dialogs.asked();
+        ASSERT_EQ(asked.size(), c.answer == mrNone ? 1u : 2u);
+        EXPECT_EQ(asked.back().answer, mrOk);
+        if (c.answer != mrNone) {
+            EXPECT_NE(asked[0].message.text.find("Песни, Фейд начала, громкость (%): сохранено "
+                                                 "«50», у вас «35»"),
+                      std::string::npos)
+                << asked[0].message.text;
+        }
+        EXPECT_EQ(DefaultRows(etMusic).at(0).startVol, c.musicStartVol);
+        EXPECT_EQ(DefaultRows(etJingle).at(0).startVol, c.otherType == etJingle ? 40 : 10);
+        EXPECT_EQ(DefaultRows(etMusic).at(0).endVol, 30);
+    }
 }
 
 TEST_F(DefaultMixTest, CancelWritesNothing)
@@ -452,7 +517,10 @@ TEST_F(DefaultMixTest, LevelDefaultsLiveInTheTypesDefaultRowBesideItsFades)
 
     // Saving the default fades afterwards keeps the levels.
     LoadDefaultFaders();
-    WriteDefaultFaders();
+    const TDefaultFaders asRead = DefaultFaders;
+    DefaultFaders.Entries[0].StartVolume = 70;
+    EXPECT_TRUE(WriteDefaultFaders(asRead, TRowWrite::Check).saved);
+    EXPECT_EQ(DefaultRows(0).at(0).startVol, 70);
     EXPECT_EQ(DefaultRows(5).at(0).hPeak, -200);
     EXPECT_EQ(DefaultRows(0).at(0).hRms, -1000);
 }

@@ -1,6 +1,7 @@
 #include "office/shell/RowMerge.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Dialogs.h"
 
@@ -68,9 +69,11 @@ bool SameStoredValue(const SqlValue& a, const SqlValue& b)
 {
     if (Blank(a) || Blank(b))
         return Blank(a) && Blank(b);
+    // Windows keep some numbers as floats: a value read and written back differs from the
+    // stored double beyond a float's precision only.
     double x = 0, y = 0;
     if (Number(a, x) && Number(b, y))
-        return x == y;
+        return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
     return a == b;
 }
 

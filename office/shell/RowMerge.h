@@ -20,7 +20,8 @@
 //   adds the row again.
 // - A command that sets values on many rows at once (the user gives them for all of them)
 //   writes only what it sets, over whatever is stored: TRowWrite::Overwrite.
-// Values are compared as stored: a blank equals 0, "" and false.
+// Values are compared as stored: a blank equals 0, "" and false, and numbers equal within a
+// float's precision.
 
 #include <cstdint>
 #include <functional>
