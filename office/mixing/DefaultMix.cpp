@@ -386,29 +386,54 @@ std::optional<TLevelDefaults> ReadLevelDefaults(int type)
     }
 }
 
-bool WriteLevelDefaults(int type, const TLevelDefaults& levels, bool withMode)
+const std::vector<TRowFieldCaption> LevelDefaultCaptions = {
+    {"FHPeakLevel", "Уровень пика"}, {"FHRMSLevel", "Уровень RMS"}, {"FRMS", "Режим RMS"}};
+
+TLevelDefaultsSave WriteLevelDefaults(int type, const TLevelDefaults& read,
+                                      const TLevelDefaults& levels, bool withMode, TRowWrite mode)
 {
+    TLevelDefaultsSave result{false, {}, read, levels};
+    const auto write = [withMode](TDataSet& row, const TLevelDefaults& values) {
+        row.FieldByName("FHPeakLevel").SetAsInteger(values.PeakLevel);
+        row.FieldByName("FHRMSLevel").SetAsInteger(values.RmsLevel);
+        if (withMode)
+            row.FieldByName("FRMS").SetAsBoolean(values.RmsMode);
+    };
+    const auto take = [](TLevelDefaults& into) {
+        return [&into](TDataSet& row) {
+            into.PeakLevel = row.FieldByName("FHPeakLevel").AsInteger();
+            into.RmsLevel = row.FieldByName("FHRMSLevel").AsInteger();
+            into.RmsMode = row.FieldByName("FRMS").AsBoolean();
+        };
+    };
     try {
+        const THeldTables held({DefaultFaderTablePath()});
         TTable table;
         OpenDefaultFader(table);
-        if (LocateDefaultRow(table, type)) {
-            table.Edit();
-        } else {
+        if (!LocateDefaultRow(table, type)) {
             table.Append();
             table.FieldByName("FType").SetAsInteger(type);
             table.FieldByName("FName").SetAsString(DefaultName);
+            write(table, levels);
+            table.Post();
+            table.FlushBuffers();
+            result.written = true;
+            return result;
         }
-        table.FieldByName("FHPeakLevel").SetAsInteger(levels.PeakLevel);
-        table.FieldByName("FHRMSLevel").SetAsInteger(levels.RmsLevel);
-        if (withMode)
-            table.FieldByName("FRMS").SetAsBoolean(levels.RmsMode);
-        table.Post();
+        // The fades in the row stay; of the levels, what the user changed from `read`.
+        TRowMerge merge(
+            table, [&](TDataSet& row) { write(row, read); },
+            [&](TDataSet& row) { write(row, levels); });
+        result.written = merge.Post(mode);
+        result.conflicts = merge.Conflicts();
+        merge.ReadStored(take(result.stored));
+        if (!result.written)
+            merge.ReadMerged(take(result.merged));
         table.FlushBuffers();
-        return true;
     } catch (const std::exception& e) {
         qWarning("Level defaults could not be written: %s", e.what());
-        return false;
     }
+    return result;
 }
 
 int ReadRmsBlockSize()

@@ -78,10 +78,22 @@ struct TLevelDefaults {
 };
 // Nothing when the type has no "Default" row or the table cannot be read.
 std::optional<TLevelDefaults> ReadLevelDefaults(int type);
+struct TLevelDefaultsSave {
+    bool written = false;  // false: a conflict, or the table could not be written
+    // Another workplace changed, since `read`, a level the user changed too: nothing was
+    // written (office/shell/RowMerge.h).
+    std::vector<TRowConflict> conflicts;
+    TLevelDefaults stored;  // the row's levels as stored now
+    TLevelDefaults merged;  // in conflict: those with the user's other changes
+};
+// The level columns, for the message of a conflict.
+extern const std::vector<TRowFieldCaption> LevelDefaultCaptions;
 // Writes the targets, and with `withMode` the RMS flag, into the type's first "Default" row,
-// appending one when there is none, and flushes the table; the fades in the row stay. False
-// when the table cannot be written (the defaults then stay as they were).
-bool WriteLevelDefaults(int type, const TLevelDefaults& levels, bool withMode);
+// of them what changed from `read` (the levels as the window read them), or appends the row
+// when there is none, and flushes the table; the fades in the row stay. A table that cannot be
+// written leaves the defaults as they were.
+TLevelDefaultsSave WriteLevelDefaults(int type, const TLevelDefaults& read,
+                                      const TLevelDefaults& levels, bool withMode, TRowWrite mode);
 
 // The block of the RMS measurement in ms, key RMSSize of the station ini's Settings: a
 // multiple of 5 within 5..150, 30 when absent.
