@@ -110,10 +110,10 @@ bool TRowMerge::Changed() const
     return std::find(changed_.begin(), changed_.end(), true) != changed_.end();
 }
 
-void TRowMerge::PutChanges(bool conflicting)
+void TRowMerge::PutChanges(bool withConflicting)
 {
     for (size_t i = 0; i < changed_.size(); ++i)
-        if (changed_[i] && (conflicting || !conflicting_[i]))
+        if (changed_[i] && (withConflicting || !conflicting_[i]))
             row_.Fields(static_cast<int>(i)).SetValue(typed_[i]);
 }
 

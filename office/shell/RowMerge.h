@@ -3,7 +3,8 @@
 // Saving a row a window read earlier, while another workplace may have changed it since.
 //
 // One rule for every window that keeps a row and saves it later (the cards of clients, spots,
-// agents and songs, the account parameters of an order, the default fades):
+// agents, songs and jingles, the account parameters of an order, the order reminders, the
+// default fades and level defaults):
 // - The window keeps the row's values as it read them. Its save takes the row's table as it
 //   always did (inside its THeldTables scope), finds the row again and writes only the columns
 //   whose value the user changed; what another workplace wrote meanwhile into the other
@@ -55,8 +56,6 @@ public:
     TRowMerge(TDataSet& row, const TRowWriter& asRead, const TRowWriter& asTyped);
 
     const std::vector<TRowConflict>& Conflicts() const { return conflicts_; }
-    // Whether the user changed any column.
-    bool Changed() const;
 
     // Writes the user's changes into the row and posts it; with Check and a conflict, writes
     // nothing and gives false.
@@ -68,7 +67,10 @@ public:
     void ReadMerged(const TRowReader& reader);
 
 private:
-    void PutChanges(bool conflicting);
+    // Whether the user changed any column.
+    bool Changed() const;
+    // The user's changes into the row being edited; the conflicting ones only when asked.
+    void PutChanges(bool withConflicting);
 
     TDataSet& row_;
     std::vector<SqlValue> typed_;
