@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "office/advertising/AdvTables.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Text.h"
@@ -39,6 +40,19 @@ int AgentPayPercent(int stored)
     return stored >= 1 && stored <= 100 ? stored : 10;
 }
 
+void ReadAgentRow(TDataSet& row, TAgentCard& card)
+{
+    card.Name = row.FieldByName("FName").AsString();
+    card.BirthDate = row.FieldByName("FBDate").AsFloat();
+    card.WorkDate = row.FieldByName("FWDate").AsFloat();
+    card.Phone = row.FieldByName("FPhone").AsString();
+    card.Passport = row.FieldByName("FPassport").AsString();
+    card.Addres = row.FieldByName("FAddres").AsString();
+    card.Added = row.FieldByName("FAdded").AsString();
+    card.PayMonths = row.FieldByName("FPayMon").AsInteger();
+    card.PayPercent = AgentPayPercent(row.FieldByName("FPayProc").AsInteger());
+}
+
 bool ReadAgentCard(const std::string& name, TAgentCard& card)
 {
     TQuery q;
@@ -47,15 +61,7 @@ bool ReadAgentCard(const std::string& name, TAgentCard& card)
     q.Open();
     if (q.Eof())
         return false;
-    card.Name = q.FieldByName("FName").AsString();
-    card.BirthDate = q.FieldByName("FBDate").AsFloat();
-    card.WorkDate = q.FieldByName("FWDate").AsFloat();
-    card.Phone = q.FieldByName("FPhone").AsString();
-    card.Passport = q.FieldByName("FPassport").AsString();
-    card.Addres = q.FieldByName("FAddres").AsString();
-    card.Added = q.FieldByName("FAdded").AsString();
-    card.PayMonths = q.FieldByName("FPayMon").AsInteger();
-    card.PayPercent = AgentPayPercent(q.FieldByName("FPayProc").AsInteger());
+    ReadAgentRow(q, card);
     return true;
 }
 
@@ -88,6 +94,25 @@ bool AgentExists(const std::string& name, const std::string& except = {})
     return false;
 }
 
+void WriteAgentRow(TDataSet& row, const TAgentCard& card)
+{
+    row.FieldByName("FName").SetAsString(Trim(card.Name));
+    // A date not given stays blank: day 0 written would be a date to every other reader.
+    for (const auto& [column, day] :
+         {std::pair{"FBDate", card.BirthDate}, std::pair{"FWDate", card.WorkDate}}) {
+        if (std::floor(day) >= 1)
+            row.FieldByName(column).SetAsDateTime(std::floor(day));
+        else
+            row.FieldByName(column).Clear();
+    }
+    row.FieldByName("FAddres").SetAsString(Trim(card.Addres));
+    row.FieldByName("FPhone").SetAsString(Trim(card.Phone));
+    row.FieldByName("FPassport").SetAsString(Trim(card.Passport));
+    row.FieldByName("FAdded").SetAsString(Trim(card.Added));
+    row.FieldByName("FPayMon").SetAsInteger(std::clamp(card.PayMonths, 1, 24));
+    row.FieldByName("FPayProc").SetAsInteger(std::clamp(card.PayPercent, 1, 100));
+}
+
 }  // namespace
 
 std::string AddAgent(const std::string& typedName, TDateTime today)
@@ -106,43 +131,53 @@ std::string AddAgent(const std::string& typedName, TDateTime today)
     return {};
 }
 
-std::string SaveAgentCard(const std::string& selected, const TAgentCard& card)
+const std::vector<TRowFieldCaption> AgentFieldCaptions = {
+    {"FName", "Агент"},      {"FBDate", "Дата рождения"}, {"FWDate", "Дата приема на работу"},
+    {"FPhone", "Телефон"},   {"FPassport", "Паспорт"},    {"FAddres", "Адрес"},
+    {"FAdded", "Дополнит."}, {"FPayMon", "Месяцев"},      {"FPayProc", "Процент"}};
+
+TAgentSaveResult SaveAgentCard(const TAgentCard& read, const TAgentCard& card, TRowWrite mode)
 {
+    TAgentSaveResult result;
     const std::string name = Trim(card.Name);
-    if (name.empty())
-        return "Не указано имя агента";
-    if (name != selected) {
+    if (name.empty()) {
+        result.state = TAgentSave::Refused;
+        result.message = "Не указано имя агента";
+        return result;
+    }
+    const THeldTables held({AdvTablePath(kAdvAgentTable)});
+    if (name != read.Name) {
         TQuery q;
         q.SQL.Add("SELECT COUNT(*) FROM " + AdvTable(kAdvAgentTable) + " WHERE FName = :Name");
         q.ParamByName("Name").SetAsString(name);
         q.Open();
-        if (q.Fields(0).AsInteger() > 0)
-            return "Агент " + name + " уже существует";
+        if (q.Fields(0).AsInteger() > 0) {
+            result.state = TAgentSave::Refused;
+            result.message = "Агент " + name + " уже существует";
+            return result;
+        }
     }
-    TQuery q;
-    q.SQL.Add(
-        "UPDATE " + AdvTable(kAdvAgentTable) +
-        " SET FName = :Name, FBDate = :BDate, FWDate = :WDate, FAddres = :Addres, FPhone = :Phone,"
-        " FPassport = :Passport, FAdded = :Added, FPayMon = :PayMon, FPayProc = :PayProc WHERE "
-        "FName = :Old");
-    q.ParamByName("Name").SetAsString(name);
-    // A date not given stays blank: day 0 written would be a date to every other reader.
-    for (const auto& [param, day] :
-         {std::pair{"BDate", card.BirthDate}, std::pair{"WDate", card.WorkDate}}) {
-        if (std::floor(day) >= 1)
-            q.ParamByName(param).SetAsDate(std::floor(day));
-        else
-            q.ParamByName(param).Clear();
+    TTable t;
+    t.TableName = AdvTablePath(kAdvAgentTable);
+    t.Open();
+    if (!t.Locate("FName", {SqlValue(read.Name)})) {
+        result.state = TAgentSave::Gone;
+        result.message = RowGoneText("агента «" + read.Name + "»");
+        return result;
     }
-    q.ParamByName("Addres").SetAsString(Trim(card.Addres));
-    q.ParamByName("Phone").SetAsString(Trim(card.Phone));
-    q.ParamByName("Passport").SetAsString(Trim(card.Passport));
-    q.ParamByName("Added").SetAsString(Trim(card.Added));
-    q.ParamByName("PayMon").SetAsInteger(std::clamp(card.PayMonths, 1, 24));
-    q.ParamByName("PayProc").SetAsInteger(std::clamp(card.PayPercent, 1, 100));
-    q.ParamByName("Old").SetAsString(selected);
-    q.ExecSQL();
-    return {};
+    TRowMerge merge(
+        t, [&](TDataSet& row) { WriteAgentRow(row, read); },
+        [&](TDataSet& row) { WriteAgentRow(row, card); });
+    if (!merge.Post(mode)) {
+        result.state = TAgentSave::Conflict;
+        result.conflicts = merge.Conflicts();
+        merge.ReadStored([&](TDataSet& row) { ReadAgentRow(row, result.stored); });
+        merge.ReadMerged([&](TDataSet& row) { ReadAgentRow(row, result.merged); });
+        return result;
+    }
+    result.state = TAgentSave::Saved;
+    merge.ReadStored([&](TDataSet& row) { ReadAgentRow(row, result.stored); });
+    return result;
 }
 
 void DeleteAgent(const std::string& name)

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "office/advertising/AdvComm.h"
+#include "office/shell/RowMerge.h"
 #include "platform/rtl/DateTime.h"
+
+class TDataSet;
 
 struct TAgentRow {
     std::string Name;
@@ -37,6 +40,8 @@ int AgentPayPercent(int stored);
 
 // The agent's row; false when there is none. Its per cent as AgentPayPercent gives it.
 bool ReadAgentCard(const std::string& name, TAgentCard& card);
+// The same from the current row of a data set over AdvAgent.
+void ReadAgentRow(TDataSet& row, TAgentCard& card);
 
 struct TAgentOrder {
     int32_t Order = 0;
@@ -51,9 +56,25 @@ std::vector<TAgentOrder> ReadAgentOrders(const std::string& name);
 // Adds an agent (joined today, 1 month, 10 per cent). An empty name or one an agent has in
 // any case is refused: the message is returned, empty when added.
 std::string AddAgent(const std::string& typedName, TDateTime today);
-// Saves the card over the agent `selected` (a rename included). Refused, with the message,
-// for an empty name or the name of another agent.
-std::string SaveAgentCard(const std::string& selected, const TAgentCard& card);
+enum class TAgentSave : uint8_t {
+    Saved,
+    Refused,   // an empty name, or the name of another agent: `message` says which
+    Gone,      // the agent's row is gone (deleted or renamed by another workplace): `message`
+    Conflict,  // another workplace changed what the user changed too (RowMerge.h)
+};
+struct TAgentSaveResult {
+    TAgentSave state = TAgentSave::Refused;
+    std::string message;
+    std::vector<TRowConflict> conflicts;
+    TAgentCard stored;  // the agent's row as it is now stored (saved or in conflict)
+    TAgentCard merged;  // in conflict: that row with the user's other changes
+};
+// The card's fields, for the message of a conflict.
+extern const std::vector<TRowFieldCaption> AgentFieldCaptions;
+// Saves the card over the agent as the frame read it (`read`; a rename included): only the
+// fields the user changed from it are written (RowMerge.h).
+TAgentSaveResult SaveAgentCard(const TAgentCard& read, const TAgentCard& card,
+                               TRowWrite mode = TRowWrite::Check);
 void DeleteAgent(const std::string& name);
 
 // The pay sheet's month: `months` (1..24) months back from month m of year y, counting the

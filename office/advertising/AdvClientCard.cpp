@@ -44,10 +44,60 @@ std::string MakeClientFolder(const std::string& advFolder, const std::string& na
     return {};
 }
 
+// The card's row values from what was typed: texts trimmed and cut to their columns, the
+// phone as typed.
+TAdvClientRec TypedCard(const TClientCardInput& input, const std::string& shortName)
+{
+    TAdvClientRec card;
+    card.ShortName = shortName;
+    card.Name = CutTrim(input.Name, 64);
+    card.FIO = CutTrim(input.FIO, 64);
+    card.Addr = CutTrim(input.Addr, 128);
+    card.Comment = CutTrim(input.Comment, 64);
+    card.OKPO = CutTrim(input.OKPO, 16);
+    card.Fax = CutTrim(input.Fax, 16);
+    card.Phone = CharLeft(input.Phone, 16);
+    card.PayTable = CutTrim(input.PayTable, 40);
+    card.Discount = input.Discount;
+    card.Agent = CutTrim(input.Agent, AgentNameWidth);
+    card.Contract = CutTrim(input.Contract, 64);
+    return card;
+}
+
+void WriteClientCard(TDataSet& row, const TAdvClientRec& card)
+{
+    row.FieldByName("FShortName").SetAsString(card.ShortName);
+    row.FieldByName("FName").SetAsString(card.Name);
+    row.FieldByName("FFIO").SetAsString(card.FIO);
+    row.FieldByName("FAddr").SetAsString(card.Addr);
+    row.FieldByName("FComment").SetAsString(card.Comment);
+    row.FieldByName("FOKPO").SetAsString(card.OKPO);
+    row.FieldByName("FFax").SetAsString(card.Fax);
+    row.FieldByName("FPhone").SetAsString(card.Phone);
+    row.FieldByName("FPayTable").SetAsString(card.PayTable);
+    row.FieldByName("FDiscount").SetAsFloat(card.Discount);
+    row.FieldByName("FAgent").SetAsString(card.Agent);
+    if (TField* contract = row.FindField("FContract"))
+        contract->SetAsString(card.Contract);
+}
+
 }  // namespace
 
+const std::vector<TRowFieldCaption> ClientFieldCaptions = {{"FShortName", "Краткое название"},
+                                                           {"FName", "Полное название"},
+                                                           {"FFIO", "Ф.И.О. директора"},
+                                                           {"FAddr", "Юридический адрес клиента"},
+                                                           {"FPhone", "Тел."},
+                                                           {"FFax", "FAX"},
+                                                           {"FComment", "Дополнительные сведения"},
+                                                           {"FPayTable", "Сетка оплаты роликов"},
+                                                           {"FDiscount", "Скидка расценок (%)"},
+                                                           {"FOKPO", "INN"},
+                                                           {"FAgent", "Агент по умолчанию"},
+                                                           {"FContract", "Подрядчик"}};
+
 TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& input,
-                                 bool createDir, const std::string& advFolder)
+                                 bool createDir, const std::string& advFolder, TRowWrite mode)
 {
     TClientSaveResult result;
     const std::string newName = CutTrim(input.ShortName, ClientShortNameWidth);
@@ -85,42 +135,27 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
         result.error = "Клиент " + newName + " уже существует";
         return result;
     }
+    TAdvClientRec card = TypedCard(input, newName);
     if (!oldName.empty()) {
         if (!t.Locate("FShortName", {SqlValue(oldName)}, {TLocateOption::loCaseInsensitive})) {
             result.error = "Ошибка сохранения информации о клиенте";
             return result;
         }
-        t.Edit();
+        TRowMerge merge(
+            t, [&](TDataSet& row) { WriteClientCard(row, record); },
+            [&](TDataSet& row) { WriteClientCard(row, card); });
+        if (!merge.Post(mode)) {
+            result.conflicts = merge.Conflicts();
+            merge.ReadStored([&](TDataSet& row) { ReadClientRow(row, result.stored); });
+            merge.ReadMerged([&](TDataSet& row) { ReadClientRow(row, result.merged); });
+            return result;
+        }
+        merge.ReadStored([&](TDataSet& row) { ReadClientRow(row, card); });
     } else {
         t.Append();
+        WriteClientCard(t, card);
+        t.Post();
     }
-    TAdvClientRec card;
-    card.ShortName = newName;
-    card.Name = CutTrim(input.Name, 64);
-    card.FIO = CutTrim(input.FIO, 64);
-    card.Addr = CutTrim(input.Addr, 128);
-    card.Comment = CutTrim(input.Comment, 64);
-    card.OKPO = CutTrim(input.OKPO, 16);
-    card.Fax = CutTrim(input.Fax, 16);
-    card.Phone = CharLeft(input.Phone, 16);
-    card.PayTable = CutTrim(input.PayTable, 40);
-    card.Discount = input.Discount;
-    card.Agent = CutTrim(input.Agent, AgentNameWidth);
-    card.Contract = CutTrim(input.Contract, 64);
-    t.FieldByName("FShortName").SetAsString(card.ShortName);
-    t.FieldByName("FName").SetAsString(card.Name);
-    t.FieldByName("FFIO").SetAsString(card.FIO);
-    t.FieldByName("FAddr").SetAsString(card.Addr);
-    t.FieldByName("FComment").SetAsString(card.Comment);
-    t.FieldByName("FOKPO").SetAsString(card.OKPO);
-    t.FieldByName("FFax").SetAsString(card.Fax);
-    t.FieldByName("FPhone").SetAsString(card.Phone);
-    t.FieldByName("FPayTable").SetAsString(card.PayTable);
-    t.FieldByName("FDiscount").SetAsFloat(card.Discount);
-    t.FieldByName("FAgent").SetAsString(card.Agent);
-    if (TField* contract = t.FindField("FContract"))
-        contract->SetAsString(card.Contract);
-    t.Post();
     t.Close();
 
     if (renaming) {

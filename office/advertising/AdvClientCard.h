@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "office/advertising/AdvLists.h"
+#include "office/shell/RowMerge.h"
 
 // The card's typed values. Texts are trimmed and cut to the column widths when saved.
 struct TClientCardInput {
@@ -29,9 +30,21 @@ struct TClientSaveResult {
     bool saved = false;
     std::string error;        // why the save was refused; empty when saved
     std::string folderError;  // the client's spot folder could not be made (saving went on)
+    // Another workplace changed, since the client was read, fields the user changed too:
+    // nothing was written (RowMerge.h). `stored` is the client's row as it is now, `merged`
+    // that row with the user's other changes.
+    std::vector<TRowConflict> conflicts;
+    TAdvClientRec stored;
+    TAdvClientRec merged;
 };
 
-// Saves the card over `record` (an empty short name: a new client, whose row is appended).
+// The card's fields, for the message of a conflict.
+extern const std::vector<TRowFieldCaption> ClientFieldCaptions;
+
+// Saves the card over `record`, the client as the card read it (an empty short name: a new
+// client, whose row is appended). Of an existing client only the fields the user changed are
+// written, and `record` takes the row as it is then stored (RowMerge.h; with Check, fields
+// another workplace changed too give conflicts and nothing is written).
 // Refused, with the message, when the short name is empty, a phone or fax holds other than
 // digits, blanks, "(", ")" and "-", another client has the name in any case, the edited
 // client's row is gone, or, with `createDir`, the name cannot be a folder name (a path, a
@@ -40,7 +53,8 @@ struct TClientSaveResult {
 // before anything is written, and `record` stays as it was. With `createDir` the folder of the
 // new short name is made in the advertising folder.
 TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& input,
-                                 bool createDir, const std::string& advFolder);
+                                 bool createDir, const std::string& advFolder,
+                                 TRowWrite mode = TRowWrite::Check);
 
 // The short names of the clients whose upper-case name contains the typed text upper-cased.
 std::vector<std::string> SimilarClients(const TAdvCatalogue& lists, const std::string& typed);

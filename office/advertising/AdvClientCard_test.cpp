@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvCleanup.h"
 #include "office/advertising/AdvImportOps.h"
 #include "office/advertising/AdvOrderOps.h"
@@ -16,6 +18,8 @@
 #include "office/advertising/AdvTestStation.h"
 #include "office/shell/OfficeLockWaitInForce.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/Table.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/LockingChild.h"
 #include "shared/ZMSetIni.h"
 
@@ -294,6 +298,198 @@ TEST(CatalogueSaves, ASaveMeetingAHeldTableWritesNothingAndASecondTryWritesAll)
             c.save(t);
             c.written();
         }
+}
+
+// A card of the catalogue as an office works it: `open` reads the row as the card does and
+// gives the save of that card, which writes the typed column values over what it read.
+using TypedColumns = std::vector<std::pair<std::string, std::string>>;
+struct CardSave {
+    bool saved = false;
+    std::vector<std::string> conflicts;  // columns
+};
+using CardSaveFn = std::function<CardSave(const TypedColumns&, TRowWrite)>;
+
+struct CardCase {
+    const char* card;
+    TStationTable table;
+    std::string where;  // the card's row
+    std::function<void()> seed;
+    std::function<CardSaveFn()> open;
+    std::pair<std::string, std::string> first;   // a column and a value of the card
+    std::pair<std::string, std::string> second;  // another column and value
+    std::string otherValueOfFirst;
+};
+
+std::string Typed(const TypedColumns& typed, const std::string& column, const std::string& shown)
+{
+    for (const auto& [name, value] : typed)
+        if (name == column)
+            return value;
+    return shown;
+}
+
+CardSave Outcome(bool saved, const std::vector<TRowConflict>& conflicts)
+{
+    CardSave outcome{saved, {}};
+    for (const TRowConflict& conflict : conflicts)
+        outcome.conflicts.push_back(conflict.Column);
+    return outcome;
+}
+
+std::string StoredText(const CardCase& c, const std::string& column)
+{
+    TQuery q;
+    q.SQL.Add("SELECT " + column + " FROM " + AdvTable(c.table) + " WHERE " + c.where);
+    q.Open();
+    return q.Eof() ? "<нет строки>" : q.Fields(0).AsString();
+}
+
+std::vector<CardCase> CatalogueCards()
+{
+    CardCase client{"client card",
+                    kAdvClientTable,
+                    "FShortName = 'Кофейня Зерно'",
+                    [] { AdvTestStation::AddClient("Кофейня Зерно"); },
+                    [] {
+                        auto record = std::make_shared<TAdvClientRec>();
+                        TTable t;
+                        t.TableName = AdvTablePath(kAdvClientTable);
+                        t.Open();
+                        t.Locate("FShortName", {SqlValue(std::string("Кофейня Зерно"))});
+                        ReadClientRow(t, *record);
+                        return CardSaveFn([record](const TypedColumns& typed, TRowWrite mode) {
+                            TClientCardInput input;
+                            input.ShortName = record->ShortName;
+                            input.Name = record->Name;
+                            input.Phone = Typed(typed, "FPhone", record->Phone);
+                            input.Fax = Typed(typed, "FFax", record->Fax);
+                            const TClientSaveResult result =
+                                SaveClientCard(*record, input, false, "", mode);
+                            return Outcome(result.saved, result.conflicts);
+                        });
+                    },
+                    {"FPhone", "(495) 222-22-22"},
+                    {"FFax", "(495) 333-33-33"},
+                    "(495) 444-44-44"};
+    CardCase spot{"spot card",
+                  kAdvRollTable,
+                  "FName = 'Утро'",
+                  [] {
+                      AdvTestStation::AddClient("Кофейня Зерно");
+                      AdvTestStation::AddRoll("Кофейня Зерно", "Утро", "\\ZERNO\\MORNING.MP3");
+                  },
+                  [] {
+                      auto lists = std::make_shared<TAdvCatalogue>();
+                      lists->SetAllFlags();
+                      lists->Updater();
+                      return CardSaveFn([lists](const TypedColumns& typed, TRowWrite mode) {
+                          TAdvRollRec& roll = *lists->FindRoll("Утро");
+                          TRollEdit edit;
+                          edit.Path = roll.Path;
+                          edit.Type = roll.Type;
+                          edit.CalcSeconds = roll.CalcSize;
+                          edit.Date = roll.Date;
+                          edit.Mode = Typed(typed, "FMode", roll.Mode);
+                          edit.Announcer = Typed(typed, "FAnnouncer", roll.Announcer);
+                          const TRollApplyResult result = ApplyRollEdit(roll, edit, mode);
+                          return Outcome(result.saved, result.conflicts);
+                      });
+                  },
+                  {"FMode", "Кофе навынос"},
+                  {"FAnnouncer", "Иванов"},
+                  "Выпечка"};
+    CardCase agent{"agent card",
+                   kAdvAgentTable,
+                   "FName = 'Петров'",
+                   [] { ASSERT_EQ(AddAgent("Петров", EncodeDate(2026, 3, 1)), ""); },
+                   [] {
+                       auto read = std::make_shared<TAgentCard>();
+                       ReadAgentCard("Петров", *read);
+                       return CardSaveFn([read](const TypedColumns& typed, TRowWrite mode) {
+                           TAgentCard card = *read;
+                           card.Phone = Typed(typed, "FPhone", card.Phone);
+                           card.Passport = Typed(typed, "FPassport", card.Passport);
+                           const TAgentSaveResult result = SaveAgentCard(*read, card, mode);
+                           return Outcome(result.state == TAgentSave::Saved, result.conflicts);
+                       });
+                   },
+                   {"FPhone", "111-11-11"},
+                   {"FPassport", "4510 123456"},
+                   "222-22-22"};
+    return {client, spot, agent};
+}
+
+// Two offices open the same card; the second one saves a field, then the first one saves
+// another: the table holds both, the first office's save writing only what its user changed.
+TEST(CatalogueSaves, ASecondOfficesChangeToAnotherFieldSurvivesTheCardsSave)
+{
+    for (const CardCase& c : CatalogueCards()) {
+        SCOPED_TRACE(c.card);
+        AdvTestStation station;
+        c.seed();
+        const CardSaveFn officeA = c.open();
+        ASSERT_TRUE(RunInChildProcess([&] { return c.open()({c.first}, TRowWrite::Check).saved; }));
+        const CardSave saved = officeA({c.second}, TRowWrite::Check);
+        EXPECT_TRUE(saved.saved);
+        EXPECT_EQ(saved.conflicts, std::vector<std::string>{});
+        EXPECT_EQ(StoredText(c, c.first.first), c.first.second);
+        EXPECT_EQ(StoredText(c, c.second.first), c.second.second);
+    }
+}
+
+// Both offices change the same field: the first office's save writes nothing and names the
+// field; its second save, the user's answer being to write, puts its values over the other's.
+// The same value typed by both is no conflict.
+TEST(CatalogueSaves, AFieldBothOfficesChangedIsToldAndWrittenOnlyWhenTheUserSays)
+{
+    for (const CardCase& c : CatalogueCards()) {
+        SCOPED_TRACE(c.card);
+        AdvTestStation station;
+        c.seed();
+        const std::string untouched = StoredText(c, c.second.first);
+        const CardSaveFn officeA = c.open();
+        ASSERT_TRUE(RunInChildProcess([&] { return c.open()({c.first}, TRowWrite::Check).saved; }));
+        const TypedColumns typed = {{c.first.first, c.otherValueOfFirst}, c.second};
+        const CardSave told = officeA(typed, TRowWrite::Check);
+        EXPECT_FALSE(told.saved);
+        EXPECT_EQ(told.conflicts, std::vector<std::string>{c.first.first});
+        EXPECT_EQ(StoredText(c, c.first.first), c.first.second);
+        EXPECT_EQ(StoredText(c, c.second.first), untouched);
+
+        EXPECT_TRUE(officeA(typed, TRowWrite::Overwrite).saved);
+        EXPECT_EQ(StoredText(c, c.first.first), c.otherValueOfFirst);
+        EXPECT_EQ(StoredText(c, c.second.first), c.second.second);
+
+        const CardSaveFn officeB = c.open();
+        ASSERT_TRUE(RunInChildProcess([&] {
+            return c.open()({{c.first.first, "1"}}, TRowWrite::Check).saved;
+        }));
+        EXPECT_TRUE(officeB({{c.first.first, "1"}}, TRowWrite::Check).saved)
+            << "the same value from both";
+    }
+}
+
+// A row another office deleted meanwhile is told by the save, which adds it never again.
+TEST(CatalogueSaves, ARowDeletedByASecondOfficeIsNotWrittenAgain)
+{
+    for (const CardCase& c : CatalogueCards()) {
+        SCOPED_TRACE(c.card);
+        AdvTestStation station;
+        c.seed();
+        const CardSaveFn officeA = c.open();
+        ASSERT_TRUE(RunInChildProcess([&] {
+            TQuery q;
+            q.SQL.Add("DELETE FROM " + AdvTable(c.table) + " WHERE " + c.where);
+            q.ExecSQL();
+            return q.RowsAffected() == 1;
+        }));
+        for (const TRowWrite mode : {TRowWrite::Check, TRowWrite::Overwrite}) {
+            const CardSave gone = officeA({c.second}, mode);
+            EXPECT_FALSE(gone.saved);
+            EXPECT_EQ(gone.conflicts, std::vector<std::string>{});
+        }
+        EXPECT_EQ(AdvTestStation::Rows(c.table, "*").size(), 0u);
+    }
 }
 
 }  // namespace

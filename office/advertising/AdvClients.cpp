@@ -215,8 +215,17 @@ void TAClient::SBSaveClick()
     input.Agent = CBAgent->currentIndex() > 0 ? S(CBAgent->currentText()) : std::string();
     const std::string contract = S(CBContract->currentText());
     input.Contract = contract == NoneItem ? std::string() : contract;
-    const TClientSaveResult result =
-        SaveClientCard(Record, input, CBCreateDir->isChecked(), advFolder_);
+    TClientSaveResult result = SaveClientCard(Record, input, CBCreateDir->isChecked(), advFolder_);
+    if (!result.conflicts.empty()) {
+        if (AskRowConflict("клиента «" + Record.ShortName + "»", result.conflicts,
+                           ClientFieldCaptions) == TRowConflictAnswer::Reread) {
+            LoadInfo(result.merged);
+            Record.CopyCardFrom(result.stored);
+            return;
+        }
+        result = SaveClientCard(Record, input, CBCreateDir->isChecked(), advFolder_,
+                                TRowWrite::Overwrite);
+    }
     if (!result.saved) {
         LibraryMessage(result.error);
         return;

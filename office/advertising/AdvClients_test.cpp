@@ -4,14 +4,18 @@
 
 #include <optional>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include "office/advertising/AdvClientCard.h"
 #include "office/advertising/AdvTestStation.h"
 #include "office/shell/OfficeLockWaitInForce.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/Table.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TypeKeys.h"
@@ -81,6 +85,77 @@ TEST_F(ClientCardTest, ARenameMeetingAHeldTableKeepsTheCardAndChangesNothing)
     EXPECT_EQ(clients(kAdvClientTable, "FShortName"), renamed);
     EXPECT_EQ(clients(kAdvOrderTable, "FClient"), renamed);
     EXPECT_EQ(clients(kAdvRollTable, "FClient"), renamed);
+}
+
+// Office A has the card of "Кофейня Зерно" open when office B saves the client's phone; A
+// types another phone and a fax and saves. The card tells that the phone was changed by
+// another workplace, naming both phones, and writes nothing. "Перечитать" shows B's phone with
+// A's fax, which the next save writes beside it; "Записать" writes A's phone and fax.
+TEST_F(ClientCardTest, APhoneAnotherOfficeSavedMeanwhileIsToldAndNeitherIsLostSilently)
+{
+    struct Case {
+        TModalResult answer;
+        const char* phoneShown;  // after the answer
+        const char* phoneStored;
+    };
+    const Case cases[] = {{mrNo, "(495) 222-22-22", "(495) 222-22-22"},
+                          {mrYes, "(495) 444-44-44", "(495) 444-44-44"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvClientTable));
+        AdvTestStation::AddClient("Кофейня Зерно");
+        TAdvCatalogue lists;
+        lists.AdvFolder = station.AdvFolder();
+        lists.SetAllFlags();
+        lists.Updater();
+        TAClient card(lists, station.AdvFolder());
+        card.LoadInfo(*lists.FindClient("Кофейня Зерно"));
+        card.CBCreateDir->setChecked(false);
+        card.show();
+        ASSERT_TRUE(RunInChildProcess([] {
+            TTable t;
+            t.TableName = AdvTablePath(kAdvClientTable);
+            t.Open();
+            TAdvClientRec record;
+            ReadClientRow(t, record);
+            t.Close();
+            TClientCardInput input;
+            input.ShortName = record.ShortName;
+            input.Name = record.Name;
+            input.Phone = "(495) 222-22-22";
+            return SaveClientCard(record, input, false, "").saved;
+        }));
+        card.EPhone->setText("(495) 444-44-44");
+        card.EFAX->setText("(495) 333-33-33");
+        station.dialogs.clear();
+        station.dialogs.Answer(mrYes);  // no price grid: go on without one
+        station.dialogs.Answer(c.answer);
+        card.SBSaveClick();
+        ASSERT_EQ(station.dialogs.asked().size(), 2u);
+        const std::string told = station.dialogs.asked()[1].message.text;
+        EXPECT_NE(told.find("Запись клиента «Кофейня Зерно» изменена другим рабочим местом"),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find("Тел.: сохранено «(495) 222-22-22», у вас «(495) 444-44-44»"),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(card.EPhone->text().toStdString(), c.phoneShown);
+        EXPECT_EQ(card.EFAX->text().toStdString(), "(495) 333-33-33");
+        if (c.answer == mrNo) {
+            EXPECT_EQ(card.result(), 0) << "the card stays open";
+            EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FPhone, FFax"),
+                      (std::vector<std::vector<SqlValue>>{
+                          {std::string("(495) 222-22-22"), std::string()}}));
+            station.dialogs.Answer(mrYes);  // no price grid
+            card.SBSaveClick();
+        }
+        EXPECT_EQ(card.result(), QDialog::Accepted);
+        EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
+        EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FPhone, FFax"),
+                  (std::vector<std::vector<SqlValue>>{
+                      {std::string(c.phoneStored), std::string("(495) 333-33-33")}}));
+        EXPECT_EQ(card.Record.Phone, c.phoneStored);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <span>
 
 #include "office/advertising/AdvTables.h"
 #include "office/library/LibraryTables.h"
@@ -61,7 +62,7 @@ double FloatOf(TDataSet& data, std::string_view column)
 // The optional fields of a data set, looked up once for a whole walk.
 class TFieldSet {
 public:
-    TFieldSet(TDataSet& data, std::initializer_list<const char*> names)
+    TFieldSet(TDataSet& data, std::span<const char* const> names)
     {
         for (const char* name : names)
             fields_.push_back(data.FindField(name));
@@ -76,6 +77,90 @@ public:
 private:
     std::vector<TField*> fields_;
 };
+
+constexpr const char* ClientColumns[] = {"FShortName", "FName",     "FFIO",      "FAddr",
+                                         "FPhone",     "FFax",      "FOKPO",     "FComment",
+                                         "FAgent",     "FContract", "FPayTable", "FDiscount"};
+
+void ReadClientFields(const TFieldSet& f, TAdvClientRec& client)
+{
+    enum {
+        fShort,
+        fName,
+        fFIO,
+        fAddr,
+        fPhone,
+        fFax,
+        fOKPO,
+        fComment,
+        fAgent,
+        fContract,
+        fPayTable,
+        fDiscount
+    };
+    client.ShortName = f.Text(fShort, ClientShortNameWidth);
+    client.Name = f.Text(fName, 64);
+    client.FIO = f.Text(fFIO, 64);
+    client.Addr = f.Text(fAddr, 128);
+    client.Phone = f.Text(fPhone, 16);
+    client.Fax = f.Text(fFax, 16);
+    client.OKPO = f.Text(fOKPO, 16);
+    client.Comment = f.Text(fComment, 64);
+    client.Agent = f.Text(fAgent, AgentNameWidth);
+    client.Contract = f.Text(fContract, 64);
+    client.PayTable = f.Text(fPayTable, 40);
+    client.Discount = f.Float(fDiscount);
+}
+
+constexpr const char* RollColumns[] = {
+    "FName",    "FRecycle",  "FMode",      "FAnnouncer", "FAuthor", "FProducer", "FPath",
+    "FType",    "FSize",     "FStartTime", "FMixOut",    "FMixIn",  "FCalcSize", "FAfterPlay",
+    "FInBlock", "FMakeCost", "FMakeOrder", "FMakeYear",  "FDenied", "FDate"};
+
+void ReadRollFields(const TFieldSet& f, TAdvRollRec& roll)
+{
+    enum {
+        fName,
+        fRecycle,
+        fMode,
+        fAnnouncer,
+        fAuthor,
+        fProducer,
+        fPath,
+        fType,
+        fSize,
+        fStart,
+        fMixOut,
+        fMixIn,
+        fCalc,
+        fAfter,
+        fInBlock,
+        fCost,
+        fMakeOrder,
+        fMakeYear,
+        fDenied,
+        fDate
+    };
+    roll.Name = f.Text(fName, RollNameWidth);
+    roll.Recycle = f.Int(fRecycle) != 0;
+    roll.Mode = f.Text(fMode, 64);
+    roll.Announcer = f.Text(fAnnouncer, 64);
+    roll.Author = f.Text(fAuthor, 40);
+    roll.Producer = f.Text(fProducer, 40);
+    roll.Path = f.Text(fPath, 192);
+    roll.Type = static_cast<uint8_t>(f.Int(fType));
+    const double air =
+        TimeToSeconds(f.Float(fSize) - f.Float(fStart) - f.Float(fMixOut) - f.Float(fMixIn));
+    roll.Size = RoundToTenth(std::max(0.0, air));
+    roll.CalcSize = TimeToSeconds(f.Float(fCalc));
+    roll.AfterPlay = static_cast<uint8_t>(f.Int(fAfter));
+    roll.InBlock = static_cast<uint8_t>(f.Int(fInBlock));
+    roll.MakeCost = RoundMoney(f.Float(fCost));
+    roll.MakeOrder = f.Int(fMakeOrder);
+    roll.MakeYear = static_cast<int16_t>(f.Int(fMakeYear));
+    roll.Denied = static_cast<int16_t>(f.Int(fDenied));
+    roll.Date = f.Float(fDate);
+}
 
 template <class T, class Compare>
 T* BinaryFind(const std::vector<std::unique_ptr<T>>& list, Compare compare)
@@ -219,39 +304,18 @@ void TAdvCatalogue::ReadClients()
     TTable t;
     t.TableName = AdvTablePath(kAdvClientTable);
     t.Open();
-    enum {
-        fShort,
-        fName,
-        fFIO,
-        fAddr,
-        fPhone,
-        fFax,
-        fOKPO,
-        fComment,
-        fAgent,
-        fContract,
-        fPayTable,
-        fDiscount
-    };
-    const TFieldSet f(t, {"FShortName", "FName", "FFIO", "FAddr", "FPhone", "FFax", "FOKPO",
-                          "FComment", "FAgent", "FContract", "FPayTable", "FDiscount"});
+    const TFieldSet f(t, ClientColumns);
     for (t.First(); !t.Eof(); t.Next()) {
         auto client = std::make_unique<TAdvClientRec>();
-        client->ShortName = f.Text(fShort, ClientShortNameWidth);
-        client->Name = f.Text(fName, 64);
-        client->FIO = f.Text(fFIO, 64);
-        client->Addr = f.Text(fAddr, 128);
-        client->Phone = f.Text(fPhone, 16);
-        client->Fax = f.Text(fFax, 16);
-        client->OKPO = f.Text(fOKPO, 16);
-        client->Comment = f.Text(fComment, 64);
-        client->Agent = f.Text(fAgent, AgentNameWidth);
-        client->Contract = f.Text(fContract, 64);
-        client->PayTable = f.Text(fPayTable, 40);
-        client->Discount = f.Float(fDiscount);
+        ReadClientFields(f, *client);
         ClientAdd(std::move(client));
     }
     SortClients();
+}
+
+void ReadClientRow(TDataSet& row, TAdvClientRec& client)
+{
+    ReadClientFields(TFieldSet(row, ClientColumns), client);
 }
 
 void TAdvCatalogue::ReadRolls()
@@ -263,59 +327,16 @@ void TAdvCatalogue::ReadRolls()
     t.TableName = AdvTablePath(kAdvRollTable);
     t.Open();
     TField& clientField = t.FieldByName("FClient");
-    TField& nameField = t.FieldByName("FName");
-    TField& recycleField = t.FieldByName("FRecycle");
     TField* dateField = t.FindField("FDate");
-    enum {
-        fMode,
-        fAnnouncer,
-        fAuthor,
-        fProducer,
-        fPath,
-        fType,
-        fSize,
-        fStart,
-        fMixOut,
-        fMixIn,
-        fCalc,
-        fAfter,
-        fInBlock,
-        fCost,
-        fMakeOrder,
-        fMakeYear,
-        fDenied
-    };
-    const TFieldSet f(t, {"FMode", "FAnnouncer", "FAuthor", "FProducer", "FPath", "FType", "FSize",
-                          "FStartTime", "FMixOut", "FMixIn", "FCalcSize", "FAfterPlay", "FInBlock",
-                          "FMakeCost", "FMakeOrder", "FMakeYear", "FDenied"});
+    const TFieldSet f(t, RollColumns);
     for (t.First(); !t.Eof(); t.Next()) {
         TAdvClientRec* client = FindClient(Cut(clientField.AsString(), ClientShortNameWidth));
         if (!client)
             continue;
         auto roll = std::make_unique<TAdvRollRec>();
         roll->Client = client;
-        roll->Name = Cut(nameField.AsString(), RollNameWidth);
-        roll->Mode = f.Text(fMode, 64);
-        roll->Announcer = f.Text(fAnnouncer, 64);
-        roll->Author = f.Text(fAuthor, 40);
-        roll->Producer = f.Text(fProducer, 40);
-        roll->Path = f.Text(fPath, 192);
-        roll->Type = static_cast<uint8_t>(f.Int(fType));
-        roll->Recycle = recycleField.AsBoolean();
-        const double air =
-            TimeToSeconds(f.Float(fSize) - f.Float(fStart) - f.Float(fMixOut) - f.Float(fMixIn));
-        roll->Size = RoundToTenth(std::max(0.0, air));
-        roll->CalcSize = TimeToSeconds(f.Float(fCalc));
-        roll->AfterPlay = static_cast<uint8_t>(f.Int(fAfter));
-        roll->InBlock = static_cast<uint8_t>(f.Int(fInBlock));
-        roll->MakeCost = RoundMoney(f.Float(fCost));
-        roll->MakeOrder = f.Int(fMakeOrder);
-        roll->MakeYear = static_cast<int16_t>(f.Int(fMakeYear));
-        roll->Denied = static_cast<int16_t>(f.Int(fDenied));
-        const TDateTime stored = dateField ? dateField->AsFloat() : 0;
-        if (stored >= 1) {
-            roll->Date = stored;
-        } else {
+        ReadRollFields(f, *roll);
+        if (roll->Date < 1) {
             // An empty arrival date is taken from the file once and written back.
             const std::string file = SpotFileOnDisk(AdvFolder, roll->Path);
             std::error_code error;
@@ -331,6 +352,11 @@ void TAdvCatalogue::ReadRolls()
         Rolls.push_back(std::move(roll));
     }
     SortRolls();
+}
+
+void ReadRollRow(TDataSet& row, TAdvRollRec& roll)
+{
+    ReadRollFields(TFieldSet(row, RollColumns), roll);
 }
 
 void TAdvCatalogue::UpdateAgents()

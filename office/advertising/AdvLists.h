@@ -91,6 +91,14 @@ struct TAdvOrderRec {
     TDateTime EndDate() const { return Outputs > 0 ? Last : Date; }
 };
 
+class TDataSet;
+// The client's card from the current row of AdvClient, as the catalogue reads it (a column an
+// older table lacks reads empty).
+void ReadClientRow(TDataSet& row, TAdvClientRec& client);
+// The spot from the current row of AdvRoll, as the catalogue reads it, its client left as it
+// is (an empty arrival date reads 0).
+void ReadRollRow(TDataSet& row, TAdvRollRec& roll);
+
 int CompareAdvRolls(const TAdvRollRec& a, const TAdvRollRec& b);
 int CompareAdvAgents(const std::string& a, const std::string& b);
 // Newest first: year descending, then order number descending.

@@ -121,6 +121,11 @@ void FreeOrderRows(TStationTable table, const TAdvOrderRec& order)
     write.Commit();
 }
 
+std::string OrderText(const TAdvOrderRec& order)
+{
+    return std::to_string(order.Order) + "/" + std::to_string(order.Year);
+}
+
 }  // namespace
 
 int32_t GetMaxOrder(int32_t year)
@@ -298,21 +303,62 @@ TEndOrders ReadEndOrders(const TAdvCatalogue& lists, TDateTime today)
     return result;
 }
 
-void SaveEndOrders(TAdvCatalogue& lists, const std::vector<TAdvOrderRec>& due)
+TEndOrdersSave SaveEndOrders(TAdvCatalogue& lists, const std::vector<TAdvOrderRec>& due,
+                             TRowWrite mode)
 {
+    TEndOrdersSave result;
     for (const TAdvOrderRec& copy : due) {
-        TTable t;
-        if (!LocateOrderRow(t, copy))
-            continue;
-        const int stored = t.FieldByName("FRemind").AsInteger();
-        if (copy.Remind == stored || RemindKind(copy.Remind) == RemindKind(stored))
-            continue;
-        t.Edit();
-        t.FieldByName("FRemind").SetAsInteger(copy.Remind);
-        t.Post();
-        if (TAdvOrderRec* record = lists.FindOrder(copy.Order, copy.Year))
-            record->Remind = copy.Remind;
+        result.stored.push_back(copy.Remind);
+        result.merged.push_back(copy.Remind);
     }
+    // The rows are compared and written under one hold of the table: nobody writes between.
+    const THeldTables held({AdvTablePath(kAdvOrderTable)});
+    TTable t;
+    t.TableName = AdvTablePath(kAdvOrderTable);
+    t.Open();
+    // Each due order's reminder as the window read it (its record) and as the user chose it:
+    // a choice of the kind it had writes nothing, nor one of the kind now stored.
+    const auto walk = [&](const std::function<void(size_t, TRowMerge&, int, int)>& each) {
+        for (size_t i = 0; i < due.size(); ++i) {
+            const TAdvOrderRec& copy = due[i];
+            const TAdvOrderRec* record = lists.FindOrder(copy.Order, copy.Year);
+            if (!record || !t.Locate("FOrder;FYear",
+                                     {SqlValue(int64_t{copy.Order}), SqlValue(int64_t{copy.Year})}))
+                continue;
+            const int read = record->Remind;
+            const int stored = t.FieldByName("FRemind").AsInteger();
+            const int typed = RemindKind(copy.Remind) == RemindKind(read)     ? read
+                              : RemindKind(copy.Remind) == RemindKind(stored) ? stored
+                                                                              : copy.Remind;
+            TRowMerge merge(
+                t, [&](TDataSet& row) { row.FieldByName("FRemind").SetAsInteger(read); },
+                [&](TDataSet& row) { row.FieldByName("FRemind").SetAsInteger(typed); });
+            each(i, merge, stored, typed);
+        }
+    };
+    walk([&](size_t i, TRowMerge& merge, int stored, int typed) {
+        if (!merge.Conflicts().empty())
+            result.conflicts.push_back({"Заказ " + OrderText(due[i]), "FRemind",
+                                        RemindChoices[RemindChoice(static_cast<int8_t>(stored))],
+                                        RemindChoices[RemindChoice(static_cast<int8_t>(typed))]});
+        const auto take = [](int8_t& into) {
+            return [&into](TDataSet& row) {
+                into = static_cast<int8_t>(row.FieldByName("FRemind").AsInteger());
+            };
+        };
+        merge.ReadStored(take(result.stored[i]));
+        merge.ReadMerged(take(result.merged[i]));
+    });
+    if (mode == TRowWrite::Check && !result.conflicts.empty())
+        return result;
+    walk([&](size_t i, TRowMerge& merge, int, int) {
+        merge.Post(TRowWrite::Overwrite);
+        const int8_t written = static_cast<int8_t>(t.FieldByName("FRemind").AsInteger());
+        result.stored[i] = result.merged[i] = written;
+        lists.FindOrder(due[i].Order, due[i].Year)->Remind = written;
+    });
+    result.saved = true;
+    return result;
 }
 
 std::vector<TAdvOrderRec*> NotExecOrders(const TAdvCatalogue& lists)

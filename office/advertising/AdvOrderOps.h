@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "office/advertising/AdvLists.h"
+#include "office/shell/RowMerge.h"
 #include "shared/ZM_Grids.h"
 
 // The new-order dialog's record.
@@ -57,9 +58,22 @@ struct TEndOrders {
     std::vector<TAdvOrderRec*> Active;
 };
 TEndOrders ReadEndOrders(const TAdvCatalogue& lists, TDateTime today);
-// Writes the changed reminder choices of the due copies and puts them into the records: a
-// stored value moves only to another of the three kinds (never, at the end, days before).
-void SaveEndOrders(TAdvCatalogue& lists, const std::vector<TAdvOrderRec>& due);
+struct TEndOrdersSave {
+    bool saved = false;
+    // Orders whose reminder another workplace changed, since the window read it, while the
+    // user chose another for it too: nothing was written (office/shell/RowMerge.h).
+    std::vector<TRowConflict> conflicts;
+    // By due copy: the reminder as stored (after saving, as written), and as stored with the
+    // user's choice where it meets no conflict.
+    std::vector<int8_t> stored;
+    std::vector<int8_t> merged;
+};
+// Writes the reminder choices the user changed in the due copies from their records (the
+// orders as the window read them) and puts them into the records: a stored value moves only
+// to another of the three kinds (never, at the end, days before), and one another workplace
+// changed stays unless the user chose otherwise for it too (a conflict).
+TEndOrdersSave SaveEndOrders(TAdvCatalogue& lists, const std::vector<TAdvOrderRec>& due,
+                             TRowWrite mode = TRowWrite::Check);
 // The orders not accepted to air, in the order list's order.
 std::vector<TAdvOrderRec*> NotExecOrders(const TAdvCatalogue& lists);
 

@@ -66,10 +66,68 @@ bool NameTakenByAnother(const std::string& name, const std::string& own)
     return false;
 }
 
-void SetOptional(TTable& t, const char* column, const SqlValue& value)
+void SetOptional(TDataSet& t, const char* column, const SqlValue& value)
 {
     if (TField* field = t.FindField(column))
         field->SetValue(value);
+}
+
+// The properties the spot page edits, into the spot's row; a column an older table lacks is
+// left out.
+void WriteRollProperties(TDataSet& t, const TAdvRollRec& roll)
+{
+    t.FieldByName("FClient").SetAsString(roll.Client ? roll.Client->ShortName : std::string());
+    t.FieldByName("FPath").SetAsString(roll.Path);
+    t.FieldByName("FCalcSize").SetAsDateTime(SecondsToTime(roll.CalcSize));
+    t.FieldByName("FAfterPlay").SetAsInteger(roll.AfterPlay);
+    SetOptional(t, "FType", SqlValue(int64_t{roll.Type}));
+    SetOptional(t, "FMode", SqlValue(roll.Mode));
+    SetOptional(t, "FAnnouncer", SqlValue(roll.Announcer));
+    SetOptional(t, "FAuthor", SqlValue(roll.Author));
+    SetOptional(t, "FProducer", SqlValue(roll.Producer));
+    SetOptional(t, "FMakeCost", SqlValue(roll.MakeCost.AsDouble()));
+    SetOptional(t, "FMakeOrder", SqlValue(int64_t{roll.MakeOrder}));
+    SetOptional(t, "FMakeYear", SqlValue(int64_t{roll.MakeYear}));
+    SetOptional(t, "FDenied", SqlValue(int64_t{roll.Denied}));
+    if (TField* date = t.FindField("FDate"))
+        date->SetAsDateTime(roll.Date);
+}
+
+// The markup values of the spot's row; the abort fade is its fade-out.
+void ReadRollMix(TDataSet& t, TMixParams& mix)
+{
+    auto seconds = [&](const char* column) {
+        return static_cast<float>(TimeToSeconds(t.FieldByName(column).AsFloat()));
+    };
+    mix = TMixParams{};
+    mix.NoAutoMix = t.FieldByName("FNoAutoMix").AsBoolean();
+    mix.Length = seconds("FSize");
+    mix.Start = seconds("FStartTime");
+    mix.FadeIn = seconds("FFadeInLen");
+    mix.FadeOut = seconds("FFadeOutLen");
+    mix.Abort = mix.FadeOut;
+    mix.MixOut = seconds("FMixOut");
+    mix.MixIn = seconds("FMixIn");
+    mix.StartVolume = t.FieldByName("FStartVol").AsInteger();
+    mix.EndVolume = t.FieldByName("FEndVol").AsInteger();
+    const TField* amplification = t.FindField("FHAmplif");
+    mix.Amplification =
+        amplification ? static_cast<float>(amplification->AsInteger() / 100.0) : 0.0F;
+}
+
+void WriteRollMix(TDataSet& t, const TMixParams& mix)
+{
+    t.FieldByName("FSize").SetAsDateTime(SecondsToTime(mix.Length));
+    t.FieldByName("FStartTime").SetAsDateTime(SecondsToTime(mix.Start));
+    t.FieldByName("FFadeInLen").SetAsDateTime(SecondsToTime(mix.FadeIn));
+    t.FieldByName("FFadeOutLen").SetAsDateTime(SecondsToTime(mix.FadeOut));
+    t.FieldByName("FMixOut").SetAsDateTime(SecondsToTime(mix.MixOut));
+    t.FieldByName("FMixIn").SetAsDateTime(SecondsToTime(mix.MixIn));
+    t.FieldByName("FStartVol").SetAsInteger(mix.StartVolume);
+    t.FieldByName("FEndVol").SetAsInteger(mix.EndVolume);
+    t.FieldByName("FNoAutoMix").SetAsBoolean(mix.NoAutoMix);
+    SetOptional(t, "FHAmplif",
+                SqlValue(static_cast<int64_t>(std::lround(mix.Amplification * 100.0))));
 }
 
 void RenamePlacements(TStationTable table, const std::string& from, const std::string& to)
@@ -202,9 +260,35 @@ TDateTime EarliestRollDate()
     return EncodeDate(2000, 1, 1);
 }
 
-TRollApplyResult ApplyRollEdit(TAdvRollRec& roll, const TRollEdit& edit)
+const std::vector<TRowFieldCaption> RollFieldCaptions = {{"FClient", "Клиент"},
+                                                         {"FPath", "Файл"},
+                                                         {"FType", "Тип ролика"},
+                                                         {"FMode", "Что рекламирует"},
+                                                         {"FAnnouncer", "Диктор"},
+                                                         {"FAuthor", "Автор музыки"},
+                                                         {"FProducer", "Изготовитель"},
+                                                         {"FCalcSize", "Расчетное время"},
+                                                         {"FDate", "Дата поступления"},
+                                                         {"FAfterPlay", "После выхода"},
+                                                         {"FMakeCost", "Стоимость изготовления"},
+                                                         {"FMakeOrder", "Изготовление, заказ"},
+                                                         {"FMakeYear", "Изготовление, год заказа"},
+                                                         {"FDenied", "Запрет"},
+                                                         {"FSize", "Длина"},
+                                                         {"FStartTime", "Начало"},
+                                                         {"FFadeInLen", "Фейд начала"},
+                                                         {"FFadeOutLen", "Фейд окончания"},
+                                                         {"FMixOut", "Микс окончания"},
+                                                         {"FMixIn", "Микс начала"},
+                                                         {"FStartVol", "Громкость начала"},
+                                                         {"FEndVol", "Громкость окончания"},
+                                                         {"FNoAutoMix", "Автомикс выключен"},
+                                                         {"FHAmplif", "Усиление"}};
+
+TRollApplyResult ApplyRollEdit(TAdvRollRec& roll, const TRollEdit& edit, TRowWrite mode)
 {
     TRollApplyResult result;
+    const THeldTables held({AdvTablePath(kAdvRollTable)});
     TTable t;
     if (!LocateRoll(t, roll.Name, true))
         return result;
@@ -230,23 +314,18 @@ TRollApplyResult ApplyRollEdit(TAdvRollRec& roll, const TRollEdit& edit)
     next.Denied = edit.Denied;
     result.normalModeNewlyDenied = (next.Denied & 1) != 0 && (roll.Denied & 1) == 0;
 
-    t.Edit();
-    t.FieldByName("FClient").SetAsString(roll.Client ? roll.Client->ShortName : std::string());
-    t.FieldByName("FPath").SetAsString(next.Path);
-    t.FieldByName("FCalcSize").SetAsDateTime(SecondsToTime(next.CalcSize));
-    t.FieldByName("FAfterPlay").SetAsInteger(next.AfterPlay);
-    SetOptional(t, "FType", SqlValue(int64_t{next.Type}));
-    SetOptional(t, "FMode", SqlValue(next.Mode));
-    SetOptional(t, "FAnnouncer", SqlValue(next.Announcer));
-    SetOptional(t, "FAuthor", SqlValue(next.Author));
-    SetOptional(t, "FProducer", SqlValue(next.Producer));
-    SetOptional(t, "FMakeCost", SqlValue(next.MakeCost.AsDouble()));
-    SetOptional(t, "FMakeOrder", SqlValue(int64_t{next.MakeOrder}));
-    SetOptional(t, "FMakeYear", SqlValue(int64_t{next.MakeYear}));
-    SetOptional(t, "FDenied", SqlValue(int64_t{next.Denied}));
-    if (TField* date = t.FindField("FDate"))
-        date->SetAsDateTime(next.Date);
-    t.Post();
+    TRowMerge merge(
+        t, [&](TDataSet& row) { WriteRollProperties(row, roll); },
+        [&](TDataSet& row) { WriteRollProperties(row, next); });
+    if (!merge.Post(mode)) {
+        result.conflicts = merge.Conflicts();
+        result.stored = roll;
+        result.merged = roll;
+        merge.ReadStored([&](TDataSet& row) { ReadRollRow(row, result.stored); });
+        merge.ReadMerged([&](TDataSet& row) { ReadRollRow(row, result.merged); });
+        return result;
+    }
+    merge.ReadStored([&](TDataSet& row) { ReadRollRow(row, next); });
     roll = std::move(next);
     result.saved = true;
     return result;
@@ -293,45 +372,25 @@ bool LoadRollItem(const std::string& advFolder, const std::string& rollName, TMe
     item.Kind = etAdvRoll;
     item.Path = SpotFileOnDisk(advFolder, t.FieldByName("FPath").AsString());
     item.Title = rollName;
-    item.Mix.NoAutoMix = t.FieldByName("FNoAutoMix").AsBoolean();
-    auto seconds = [&](const char* column) {
-        return static_cast<float>(TimeToSeconds(t.FieldByName(column).AsFloat()));
-    };
-    item.Mix.Length = seconds("FSize");
-    item.Mix.Start = seconds("FStartTime");
-    item.Mix.FadeIn = seconds("FFadeInLen");
-    item.Mix.FadeOut = seconds("FFadeOutLen");
-    item.Mix.Abort = item.Mix.FadeOut;
-    item.Mix.MixOut = seconds("FMixOut");
-    item.Mix.MixIn = seconds("FMixIn");
-    item.Mix.StartVolume = t.FieldByName("FStartVol").AsInteger();
-    item.Mix.EndVolume = t.FieldByName("FEndVol").AsInteger();
-    const TField* amplification = t.FindField("FHAmplif");
-    item.Mix.Amplification =
-        amplification ? static_cast<float>(amplification->AsInteger() / 100.0) : 0.0F;
+    ReadRollMix(t, item.Mix);
     return true;
 }
 
-bool SaveRollItem(const std::string& rollName, const TMediaFileRec& item)
+TRollMixSave SaveRollItem(const std::string& rollName, const TMixParams& read,
+                          const TMixParams& mix, TRowWrite mode)
 {
+    TRollMixSave result;
+    const THeldTables held({AdvTablePath(kAdvRollTable)});
     TTable t;
     if (!LocateRoll(t, rollName, true))
-        return false;
-    const TMixParams& mix = item.Mix;
-    t.Edit();
-    t.FieldByName("FSize").SetAsDateTime(SecondsToTime(mix.Length));
-    t.FieldByName("FStartTime").SetAsDateTime(SecondsToTime(mix.Start));
-    t.FieldByName("FFadeInLen").SetAsDateTime(SecondsToTime(mix.FadeIn));
-    t.FieldByName("FFadeOutLen").SetAsDateTime(SecondsToTime(mix.FadeOut));
-    t.FieldByName("FMixOut").SetAsDateTime(SecondsToTime(mix.MixOut));
-    t.FieldByName("FMixIn").SetAsDateTime(SecondsToTime(mix.MixIn));
-    t.FieldByName("FStartVol").SetAsInteger(mix.StartVolume);
-    t.FieldByName("FEndVol").SetAsInteger(mix.EndVolume);
-    t.FieldByName("FNoAutoMix").SetAsBoolean(mix.NoAutoMix);
-    SetOptional(t, "FHAmplif",
-                SqlValue(static_cast<int64_t>(std::lround(mix.Amplification * 100.0))));
-    t.Post();
-    return true;
+        return result;
+    TRowMerge merge(
+        t, [&](TDataSet& row) { WriteRollMix(row, read); },
+        [&](TDataSet& row) { WriteRollMix(row, mix); });
+    result.saved = merge.Post(mode);
+    result.conflicts = merge.Conflicts();
+    merge.ReadStored([&](TDataSet& row) { ReadRollMix(row, result.stored); });
+    return result;
 }
 
 double AirLength(const TMixParams& mix)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "office/advertising/AdvLists.h"
+#include "office/shell/RowMerge.h"
 #include "shared/ZM_Grids.h"
 #include "shared/media/MediaFileRec.h"
 
@@ -66,13 +67,24 @@ struct TRollEdit {
     int16_t Denied = 0;
 };
 struct TRollApplyResult {
-    bool saved = false;                  // false: the spot's row is gone, nothing written
+    bool saved = false;  // false: the spot's row is gone (no conflicts), nothing written
     bool normalModeNewlyDenied = false;  // tell the user: the spot no longer airs normally
+    // Another workplace changed, since the spot was read, properties the user changed too:
+    // nothing was written (RowMerge.h). `stored` is the spot as its row is now, `merged` that
+    // row with the user's other changes.
+    std::vector<TRowConflict> conflicts;
+    TAdvRollRec stored;
+    TAdvRollRec merged;
 };
+// The spot page's properties, for the message of a conflict.
+extern const std::vector<TRowFieldCaption> RollFieldCaptions;
 // Writes the edited properties into the spot's row (located by name without regard to case)
 // and the record: the path without quotes, a calculated length of at least 1 s, texts trimmed
 // and cut, an arrival date of at least 01.01.2000, no production order as -1/-1 with cost 0.
-TRollApplyResult ApplyRollEdit(TAdvRollRec& roll, const TRollEdit& edit);
+// `roll` is the spot as the page read it: only the properties the user changed from it are
+// written, and the record takes the row as it is then stored (RowMerge.h).
+TRollApplyResult ApplyRollEdit(TAdvRollRec& roll, const TRollEdit& edit,
+                               TRowWrite mode = TRowWrite::Check);
 // The earliest arrival date a spot keeps: 01.01.2000.
 TDateTime EarliestRollDate();
 
@@ -89,9 +101,15 @@ std::string RenameTarget(const std::string& typed);
 // The play item of the spot's row for the markup editor: its full path, title and mix values.
 // False when the row is gone.
 bool LoadRollItem(const std::string& advFolder, const std::string& rollName, TMediaFileRec& item);
-// Writes the item's mix values into the spot's row (located without regard to case). False
-// when the row is gone.
-bool SaveRollItem(const std::string& rollName, const TMediaFileRec& item);
+struct TRollMixSave {
+    bool saved = false;  // false without conflicts: the row is gone, nothing written
+    std::vector<TRowConflict> conflicts;
+    TMixParams stored;  // the row's mix values as they are then stored
+};
+// Writes the mix values the user changed from `read` (as LoadRollItem gave them) into the
+// spot's row (located without regard to case), as RowMerge.h says.
+TRollMixSave SaveRollItem(const std::string& rollName, const TMixParams& read,
+                          const TMixParams& mix, TRowWrite mode = TRowWrite::Check);
 // The air length of mix values: length less start, mix-out and mix-in, at least 0, to a tenth.
 double AirLength(const TMixParams& mix);
 

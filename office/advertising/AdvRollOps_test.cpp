@@ -179,10 +179,11 @@ TEST_F(AdvRollOpsTest, MarkupValuesGoBackAndTheAirLengthFollows)
     ASSERT_TRUE(LoadRollItem(station.AdvFolder(), "Spring", item));
     EXPECT_EQ(item.Kind, etAdvRoll);
     EXPECT_EQ(item.Mix.Length, 30.0F);
+    const TMixParams read = item.Mix;
     item.Mix.Start = 1.5F;
     item.Mix.MixOut = 2.0F;
     item.Mix.Amplification = -3.25F;
-    EXPECT_TRUE(SaveRollItem("SPRING", item)) << "located without regard to case";
+    EXPECT_TRUE(SaveRollItem("SPRING", read, item.Mix).saved) << "located without regard to case";
     TMediaFileRec again;
     ASSERT_TRUE(LoadRollItem(station.AdvFolder(), "Spring", again));
     EXPECT_EQ(again.Mix.Start, 1.5F);

@@ -363,6 +363,14 @@ void TAdvRolls::ShowRollParm()
                        static_cast<QWidget*>(SBSetMix), static_cast<QWidget*>(SBSetLen)})
         w->setVisible(active);
     GBEdit->setEnabled(active);
+    ShowRollValues(roll);
+    modified_ = false;
+    SBSave->setEnabled(false);
+    EnableRename();
+}
+
+void TAdvRolls::ShowRollValues(const TAdvRollRec* roll)
+{
     filling_ = true;
     if (!roll) {
         for (QLineEdit* edit : {EName, EPath})
@@ -394,9 +402,6 @@ void TAdvRolls::ShowRollParm()
         SetDeniedModes(*RxDeniedMode, roll->Denied);
     }
     filling_ = false;
-    modified_ = false;
-    SBSave->setEnabled(false);
-    EnableRename();
 }
 
 void TAdvRolls::SetModified()
@@ -453,7 +458,18 @@ void TAdvRolls::SBSaveClick()
 {
     if (!selected_)
         return;
-    const TRollApplyResult result = ApplyRollEdit(*selected_, EditOfControls());
+    const TRollEdit edit = EditOfControls();
+    TRollApplyResult result = ApplyRollEdit(*selected_, edit);
+    if (!result.conflicts.empty()) {
+        if (AskRowConflict("ролика «" + selected_->Name + "»", result.conflicts,
+                           RollFieldCaptions) == TRowConflictAnswer::Reread) {
+            *selected_ = result.stored;
+            ShowRollValues(&result.merged);
+            SetModified();
+            return;
+        }
+        result = ApplyRollEdit(*selected_, edit, TRowWrite::Overwrite);
+    }
     if (!result.saved) {
         texts_->Dialog("ErrSave", mtError, mbOKOnly,
                        "Не удалось сохранить ролик: его запись не найдена");
@@ -605,11 +621,21 @@ void TAdvRolls::SBSetMixClick()
                        {item.Path.str()});
         return;
     }
-    const TMixParams stored = item.Mix;
-    if (EditMixModal(item, true, true, SharedPlayer()) && !SaveRollItem(selected_->Name, item)) {
-        texts_->Dialog("RecRemoved", mtError, mbOKOnly, "Запись ролика не найдена");
-        // The edits were not written: the list keeps the length of the values last stored.
-        item.Mix = stored;
+    const TMixParams read = item.Mix;
+    if (EditMixModal(item, true, true, SharedPlayer())) {
+        TRollMixSave saved = SaveRollItem(selected_->Name, read, item.Mix);
+        if (!saved.conflicts.empty() &&
+            AskRowConflict("ролика «" + selected_->Name + "»", saved.conflicts,
+                           RollFieldCaptions) == TRowConflictAnswer::Overwrite)
+            saved = SaveRollItem(selected_->Name, read, item.Mix, TRowWrite::Overwrite);
+        if (!saved.saved && saved.conflicts.empty()) {
+            texts_->Dialog("RecRemoved", mtError, mbOKOnly, "Запись ролика не найдена");
+            // The edits were not written: the list keeps the length of the values last stored.
+            saved.stored = read;
+        }
+        // The list shows the length of the values stored now, the user's or, re-read, the
+        // other workplace's.
+        item.Mix = saved.stored;
     }
     selected_->Size = AirLength(item.Mix);
     const std::string name = selected_->Name;

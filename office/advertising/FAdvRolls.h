@@ -96,6 +96,8 @@ public:
 private:
     void ShowRolls();
     void ShowRollParm();
+    // The property boxes for the spot (none: emptied), without counting as an edit.
+    void ShowRollValues(const TAdvRollRec* roll);
     void BuildMakeOrder();
     void SetModified();
     void EnableRename();

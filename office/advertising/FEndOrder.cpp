@@ -144,7 +144,20 @@ void TFrEndOrder::CBRemindChange(int index)
 
 void TFrEndOrder::SBSaveClick()
 {
-    SaveEndOrders(lists_, ends_.Due);
+    if (const TEndOrdersSave result = SaveEndOrders(lists_, ends_.Due); !result.conflicts.empty()) {
+        if (AskRowConflict("напоминаний об окончании заказов", result.conflicts,
+                           {{"FRemind", "Напомнить"}}) == TRowConflictAnswer::Reread) {
+            for (size_t i = 0; i < ends_.Due.size(); ++i) {
+                TAdvOrderRec& copy = ends_.Due[i];
+                if (TAdvOrderRec* record = lists_.FindOrder(copy.Order, copy.Year))
+                    record->Remind = result.stored[i];
+                copy.Remind = result.merged[i];
+            }
+            ShowLists();
+            return;
+        }
+        SaveEndOrders(lists_, ends_.Due, TRowWrite::Overwrite);
+    }
     if (refresh_)
         refresh_();
     accept();

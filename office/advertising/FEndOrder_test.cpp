@@ -6,11 +6,13 @@
 #include <QTimer>
 
 #include "office/advertising/AdvMain.h"
+#include "office/advertising/AdvOrderOps.h"
 #include "office/advertising/AdvTestStation.h"
 #include "office/advertising/FAdvClient.h"
 #include "office/advertising/FOrder.h"
 #include "office/advertising/FViewNotExecOrders.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/ui/Grids.h"
 #include "shared/ZMSetIni.h"
 
@@ -126,6 +128,71 @@ TEST_F(OrderOverviewTest, OrdersNotAcceptedLeadToTheOrder)
     orders.SBViewNotUse->click();
     ASSERT_NE(orders.CurrentOrder(), nullptr);
     EXPECT_EQ(orders.CurrentOrder()->Order, 5);
+}
+
+// Office A has the reminders open when office B saves the reminder of order 1. A forgets the
+// finished order 2: B's choice for order 1 stays. A choice of A's own for order 1 as well is
+// told, naming the order and both choices, and nothing is written: "Перечитать" shows B's
+// choice beside A's for order 2, which the next save writes; "Записать" writes A's.
+TEST_F(OrderOverviewTest, AReminderAnotherOfficeSavedMeanwhileSurvivesOrIsTold)
+{
+    struct Case {
+        const char* name;
+        int8_t other;         // B's choice for order 1
+        int8_t mine;          // A's, or its reminder as read
+        TModalResult answer;  // mrNone: nothing asked
+        int64_t stored;       // order 1 in the end
+    };
+    const Case cases[] = {{"order 2 only", -1, 3, mrNone, -1},
+                          {"both, re-read", 0, -1, mrNo, 0},
+                          {"both, written", 0, -1, mrYes, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvOrderTable));
+        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvBlockTable));
+        Ending("Acme", "Spring", 1, 2, 3);
+        Ending("Acme", "Spring", 2, -3, 0);
+        Open();
+        TFrEndOrder window(Lists(), {}, {});
+        ASSERT_TRUE(window.ReadOrderList());
+        ASSERT_TRUE(RunInChildProcess([&] {
+            TAdvCatalogue lists;
+            lists.SetAllFlags();
+            lists.Updater();
+            std::vector<TAdvOrderRec> due = ReadEndOrders(lists, station.Today()).Due;
+            for (TAdvOrderRec& copy : due)
+                if (copy.Order == 1)
+                    copy.Remind = c.other;
+            return SaveEndOrders(lists, due).saved;
+        }));
+        for (TAdvOrderRec& copy : window.Due())
+            if (copy.Order == 1)
+                copy.Remind = c.mine;
+        station.dialogs.clear();
+        if (c.answer != mrNone)
+            station.dialogs.Answer(c.answer);
+        window.SBClearClick();
+        if (c.answer == mrNo) {
+            EXPECT_EQ(window.result(), 0) << "the window stays open";
+            EXPECT_EQ(window.SGFinish->Cells(5, 2), " По окончанию");
+            EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FRemind", "FOrder"),
+                      (std::vector<std::vector<SqlValue>>{{int64_t{0}}, {int64_t{0}}}));
+            window.SBSaveClick();
+        }
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+        ASSERT_EQ(station.dialogs.asked().size(), c.answer == mrNone ? 0u : 1u);
+        if (c.answer != mrNone) {
+            EXPECT_NE(station.dialogs.asked()[0].message.text.find(
+                          "Заказ 1/2026, Напомнить: сохранено «По окончанию», у вас «Не "
+                          "напоминать»"),
+                      std::string::npos)
+                << station.dialogs.asked()[0].message.text;
+        }
+        EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FRemind", "FOrder"),
+                  (std::vector<std::vector<SqlValue>>{{c.stored}, {int64_t{-1}}}));
+        EXPECT_EQ(Lists().FindOrder(1, 2026)->Remind, c.stored);
+        CloseAdvManager();
+    }
 }
 
 }  // namespace

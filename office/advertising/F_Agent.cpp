@@ -145,8 +145,20 @@ void TFr_Agent::ListAgentClick()
         FillAdvGrid(*ListOrder, {});
         return;
     }
-    TAgentCard card;
-    ReadAgentCard(selected_, card);
+    read_ = TAgentCard{};
+    ReadAgentCard(selected_, read_);
+    read_.Name = selected_;
+    ShowCard(read_);
+    TGridRows rows;
+    for (const TAgentOrder& order : ReadAgentOrders(selected_))
+        rows.push_back({std::to_string(order.Order), std::to_string(order.Year),
+                        FormatDateTime("dd.mm.yy", order.Date), order.Client,
+                        Format("%7.2f", {order.ForAgent.AsDouble()})});
+    FillAdvGrid(*ListOrder, rows);
+}
+
+void TFr_Agent::ShowCard(const TAgentCard& card)
+{
     EName->setText(QString::fromStdString(card.Name));
     SetDayEditValue(*DBirth, card.BirthDate);
     SetDayEditValue(*DWork, card.WorkDate);
@@ -156,12 +168,6 @@ void TFr_Agent::ListAgentClick()
     EAdd->setText(QString::fromStdString(card.Added));
     RXMonth->setValue(card.PayMonths);
     RxProc->setValue(card.PayPercent);
-    TGridRows rows;
-    for (const TAgentOrder& order : ReadAgentOrders(selected_))
-        rows.push_back({std::to_string(order.Order), std::to_string(order.Year),
-                        FormatDateTime("dd.mm.yy", order.Date), order.Client,
-                        Format("%7.2f", {order.ForAgent.AsDouble()})});
-    FillAdvGrid(*ListOrder, rows);
 }
 
 void TFr_Agent::SBAddClick()
@@ -239,10 +245,22 @@ void TFr_Agent::SBSaveClick()
     card.Added = EAdd->text().toStdString();
     card.PayMonths = RXMonth->value();
     card.PayPercent = RxProc->value();
-    if (!SaveAgentCard(selected_, card).empty()) {
+    TAgentSaveResult result = SaveAgentCard(read_, card);
+    if (result.state == TAgentSave::Conflict) {
+        if (AskRowConflict("агента «" + read_.Name + "»", result.conflicts, AgentFieldCaptions) ==
+            TRowConflictAnswer::Reread) {
+            read_ = result.stored;
+            ShowCard(result.merged);
+            return;
+        }
+        result = SaveAgentCard(read_, card, TRowWrite::Overwrite);
+    }
+    if (result.state == TAgentSave::Refused) {
         texts_.Dialog("ERename", mtError, mbOK, "Агент %s уже существует", {card.Name});
         return;
     }
+    if (result.state == TAgentSave::Gone)
+        LibraryMessage(result.message);
     ViewAgent();
 }
 

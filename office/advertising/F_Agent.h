@@ -54,7 +54,10 @@ public:
 
 private:
     TAdvCatalogue& lists_;
+    void ShowCard(const TAgentCard& card);
+
     std::vector<TAgentRow> agents_;
     std::string selected_;
+    TAgentCard read_;  // the selected agent's row as the card read it
     TAdvTexts texts_{"Fr_Agent"};
 };

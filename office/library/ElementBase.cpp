@@ -93,6 +93,20 @@ TElementRowReader::TElementRowReader(TDataSet& rows, uint16_t kind, const char* 
       level_(rows.FindField("FHAmplif"))
 {}
 
+const std::vector<TRowFieldCaption> ElementFieldCaptions = {{"FGroup", "Группа"},
+                                                            {"FName", "Наименование"},
+                                                            {"FPath", "Файл"},
+                                                            {"FTime", "Длина"},
+                                                            {"FStartTime", "Начало"},
+                                                            {"FFadeInLen", "Фейд начала"},
+                                                            {"FFadeOutLen", "Фейд окончания"},
+                                                            {"FMixOut", "Микс окончания"},
+                                                            {"FMixIn", "Микс начала"},
+                                                            {"FStartVol", "Громкость начала"},
+                                                            {"FEndVol", "Громкость окончания"},
+                                                            {"FNoAutoMix", "Автомикс выключен"},
+                                                            {"FHAmplif", "Усиление"}};
+
 void WriteElementSound(TDataSet& row, const TMixParams& mix)
 {
     auto time = [&](const char* name, double seconds) {
@@ -305,15 +319,17 @@ std::string TElementBase::DeleteElement(const TMediaFileRec& element, int mode,
     return {};
 }
 
-bool TElementBase::WriteSound(const TMediaFileRec& element) const
+bool TElementBase::WriteSound(const TMediaFileRec& read, const TMediaFileRec& element) const
 {
+    const THeldTables held({TablePath()});
     TTable table;
     table.TableName = TablePath();
     table.Open();
     if (!table.Locate("FPath", {SqlValue(element.Path.str())}, {TLocateOption::loCaseInsensitive}))
         return false;
-    table.Edit();
-    WriteElementSound(table, element.Mix);
-    table.Post();
+    TRowMerge(
+        table, [&](TDataSet& row) { WriteElementSound(row, read.Mix); },
+        [&](TDataSet& row) { WriteElementSound(row, element.Mix); })
+        .Post(TRowWrite::Overwrite);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "office/shell/RowMerge.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/media/MediaFileRec.h"
 
@@ -68,9 +69,11 @@ public:
     // success, else the message; the row then stays.
     std::string DeleteElement(const TMediaFileRec& element, int mode,
                               const std::string& folder) const;
-    // Writes the element's sound values, length and level into its row (found by its path,
-    // letter case ignored); false when the row is gone.
-    bool WriteSound(const TMediaFileRec& element) const;
+    // Writes the element's sound values, length and level that differ from `read` (the
+    // element as the list read it) into its row (found by its path, letter case ignored), over
+    // whatever is stored, the row's other values staying as they are; false when the row is
+    // gone.
+    bool WriteSound(const TMediaFileRec& read, const TMediaFileRec& element) const;
 
 private:
     const TElementBaseKind& kind_;
@@ -81,6 +84,8 @@ class TField;
 
 // Writes the sound values, length and level into the row being edited or appended.
 void WriteElementSound(TDataSet& row, const TMixParams& mix);
+// The fields of an element's row, for the message of a conflict.
+extern const std::vector<TRowFieldCaption> ElementFieldCaptions;
 
 // The elements the rows of an element table stand for: the element of the current row.
 class TElementRowReader {

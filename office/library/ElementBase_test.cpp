@@ -298,14 +298,15 @@ TEST_F(ElementBaseTest, AFileThatCannotMoveKeepsItsRow)
 TEST_F(ElementBaseTest, WritesTheSoundValuesIntoTheRowOfThePath)
 {
     Add("Ids", "A", "\\IDS\\A.WAV", 10);
-    TMediaFileRec element = base.LoadElements("", "", esName).Elements.at(0);
+    const TMediaFileRec read = base.LoadElements("", "", esName).Elements.at(0);
+    TMediaFileRec element = read;
     element.Path = "\\ids\\a.wav";
     element.Mix.Length = 9.5f;
     element.Mix.FadeOut = 1.25f;
     element.Mix.StartVolume = 70;
     element.Mix.Amplification = -2.5f;
     element.Mix.NoAutoMix = false;
-    ASSERT_TRUE(base.WriteSound(element));
+    ASSERT_TRUE(base.WriteSound(read, element));
     const TMediaFileRec stored = base.LoadElements("", "", esName).Elements.at(0);
     EXPECT_FLOAT_EQ(stored.Mix.Length, 9.5f);
     EXPECT_FLOAT_EQ(stored.Mix.FadeOut, 1.25f);
@@ -313,7 +314,7 @@ TEST_F(ElementBaseTest, WritesTheSoundValuesIntoTheRowOfThePath)
     EXPECT_FLOAT_EQ(stored.Mix.Amplification, -2.5f);
     EXPECT_FALSE(stored.Mix.NoAutoMix);
     element.Path = "\\GONE.WAV";
-    EXPECT_FALSE(base.WriteSound(element));
+    EXPECT_FALSE(base.WriteSound(read, element));
 }
 
 }  // namespace

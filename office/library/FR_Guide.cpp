@@ -446,8 +446,8 @@ void TFrGuide::SBAddBaseClick()
     card.Element.Title = GuideSelectedItem.Title;
     card.DateAdded = std::floor(Date());
     card.Element.Mix.NoAutoMix = false;
-    ReadBaseSongCard(relative, card);
-    EditSongCard(this, card);
+    const bool inBase = ReadBaseSongCard(relative, card);
+    EditSongCard(this, card, inBase ? TSongOrigin::Base : TSongOrigin::New);
     LoadInfo_AfterEdit(SGFiles->Row() - 1);
     GuideSelectedFile.clear();
     SGFilesClick();

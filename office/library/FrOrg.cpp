@@ -1310,7 +1310,7 @@ void TOrgFrame::SBEditClick()
         std::unique_ptr<TSongEdStyleForm> editor = CreateSongCardEditor(this);
         for (TSongCard& copy : selected) {
             copy.Element.FileDate = FileDateOf(SongFileOnDisk(copy.Element.Path.str()));
-            AddSongToEditor(*editor, copy);
+            AddSongToEditor(*editor, copy, TSongOrigin::Base);
         }
         RunSongCardEditor(*editor, BrowserCardBuffer);
     }

@@ -13,6 +13,7 @@
 #include "office/library/FrOrg.h"
 #include "office/library/FrOrgCommands.h"
 #include "office/library/LibraryTables.h"
+#include "office/library/SongStore.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/ui/Dialogs.h"
 
@@ -175,15 +176,26 @@ void TOrgFrame::ListSongDblClick()
     const TLibraryMixTools& tools = LibraryMixTools();
     if (row < 0 || row >= static_cast<int>(LibrarySongList.size()) || !tools.EditMixModal)
         return;
-    TSongCard copy = LibrarySongList[static_cast<size_t>(row)];
+    // A copy: the list may be read again while the editor is open.
+    const TSongCard read = LibrarySongList[static_cast<size_t>(row)];
+    TSongCard copy = read;
     const std::string stored = copy.Element.Path.str();
     copy.Element.Kind = etMusic;
     copy.Element.Path = SongFileOnDisk(stored);
     if (!tools.EditMixModal(copy.Element, true, true))
         return;
     copy.Element.Path = stored;
-    WriteSongRecord(copy, false, LibraryTable(kBaseSongTable));
-    PutBackSongs({row}, {copy});
+    TSongStoreResult result = StoreSongCard(read, copy, TSongOrigin::Base, false, TRowWrite::Check);
+    if (result.state == TSongStore::Conflict &&
+        AskRowConflict(SongRecordText(read), result.conflicts, SongFieldCaptions) ==
+            TRowConflictAnswer::Overwrite)
+        result = StoreSongCard(read, copy, TSongOrigin::Base, false, TRowWrite::Overwrite);
+    if (result.state == TSongStore::Gone) {
+        LibraryMessage(RowGoneText(SongRecordText(read)));
+        return;
+    }
+    // The list shows the song as stored: the user's sound, or re-read, the other workplace's.
+    PutBackSongs({row}, {result.stored});
     EchoFileParam();
 }
 

@@ -7,6 +7,7 @@
 
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
+#include "office/library/SongStore.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/DateTime.h"
@@ -147,11 +148,22 @@ bool SetListSongField(int index, int code, const std::string& text)
 int RewriteSongsField(const std::vector<int>& indexes, int code, const std::string& text)
 {
     int stored = 0;
-    const std::string table = LibraryTable(kBaseSongTable);
     for (int index : indexes) {
+        if (index < 0 || static_cast<size_t>(index) >= LibrarySongList.size())
+            continue;
+        TSongCard& card = LibrarySongList[static_cast<size_t>(index)];
+        const TSongCard read = card;
         if (!SetListSongField(index, code, text))
             continue;
-        WriteSongRecord(LibrarySongList[static_cast<size_t>(index)], false, table);
+        // The value is given for every song chosen: it goes over whatever is stored, and the
+        // song's other fields stay as they are stored.
+        const TSongStoreResult result =
+            StoreSongCard(read, card, TSongOrigin::Base, false, TRowWrite::Overwrite);
+        if (result.state == TSongStore::Gone) {
+            card = read;
+            continue;
+        }
+        card = result.stored;
         ++stored;
     }
     return stored;
@@ -159,10 +171,9 @@ int RewriteSongsField(const std::vector<int>& indexes, int code, const std::stri
 
 void ResetLastUse(const std::vector<TSongCard>& cards, size_t listSize)
 {
-    const std::string table = LibraryTable(kBaseSongTable);
     for (size_t i = 0; i < cards.size(); ++i) {
         ShowProgress("Process", listSize ? static_cast<float>(i * 100 / listSize) : 0.0f);
-        WriteSongRecord(cards[i], true, table);
+        StoreSongCard(cards[i], cards[i], TSongOrigin::Base, true, TRowWrite::Overwrite);
     }
     ShowProgress("", -1);
 }
@@ -171,7 +182,6 @@ int ApplyGroupSound(std::vector<TSongCard>& cards, const TLibraryMixTools& tools
 {
     if (!tools.ApplyGroupSetMix)
         return 0;
-    const std::string table = LibraryTable(kBaseSongTable);
     if (cards.size() > 10)
         ShowProgress("Запись данных. Подождите", 0);
     int stored = 0;
@@ -185,10 +195,18 @@ int ApplyGroupSound(std::vector<TSongCard>& cards, const TLibraryMixTools& tools
         const TGroupSoundChange change = tools.ApplyGroupSetMix(onDisk);
         if (!change.Mix && !change.Level)
             continue;
+        const TSongCard read = card;
         card.Element.Mix = onDisk.Mix;
         if (change.Mix)
             card.DateMark = std::floor(Date());
-        WriteSongRecord(card, false, table);
+        // The sound is measured from the file just now: it goes over whatever is stored.
+        const TSongStoreResult result =
+            StoreSongCard(read, card, TSongOrigin::Base, false, TRowWrite::Overwrite);
+        if (result.state == TSongStore::Gone) {
+            card = read;
+            continue;
+        }
+        card = result.stored;
         ++stored;
     }
     ShowProgress("", -1);

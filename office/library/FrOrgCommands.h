@@ -47,15 +47,18 @@ const TSongHistoryViewer& SongHistoryViewer();
 bool SetSongField(TSongCard& card, int code, const std::string& text);
 // The same for entry `index` of the browser's list; nothing for an index outside it.
 bool SetListSongField(int index, int code, const std::string& text);
-// Sets the field of every listed entry and stores each card at once (last use kept); the
-// number of cards stored.
+// Sets the field of every listed entry and stores it at once, that field only, over whatever
+// another workplace stored (SongStore.h); the entry takes the song's row as then stored. A
+// song no longer in BaseSong is neither stored nor added again. The number of cards stored.
 int RewriteSongsField(const std::vector<int>& indexes, int code, const std::string& text);
 
-// Stores the cards with their last use cleared, showing progress against `listSize`.
+// Clears the cards' last use in their rows, nothing else, showing progress against
+// `listSize`.
 void ResetLastUse(const std::vector<TSongCard>& cards, size_t listSize);
 
 // Applies the confirmed group sound settings to the cards' files and stores every changed
-// card (a changed mix also marks it today); the number stored.
+// card (a changed mix also marks it today): the sound only, over whatever another workplace
+// stored; each card takes its row as then stored. The number stored.
 int ApplyGroupSound(std::vector<TSongCard>& cards, const TLibraryMixTools& tools);
 
 // Fills missing date marks and release years of BaseSong from the date added (today

@@ -473,7 +473,7 @@ void TF_Jingles::SBSetMixClick()
         if (!change.Mix && !change.Level)
             continue;
         element.Mix = onDisk.Mix;
-        base_.WriteSound(element);
+        base_.WriteSound(selected[n], element);
     }
     ShowProgress("", -1);
     ListRootClick();

@@ -20,6 +20,7 @@
 #include "office/shell/FDialog.h"
 #include "office/shell/MediaElements.h"
 #include "office/shell/ZelmoraStart.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/StoredPath.h"
@@ -67,6 +68,7 @@ TJingleCards::TJingleCards(uint16_t kind) : kind_(kind)
 
 void TJingleCards::AddItem(const TMediaFileRec& element)
 {
+    read_[UpperCaseText(element.Path.view())] = element;
     TMediaFileRec& card = Cards.emplace_back(element);
     card.FileDate = FileDateOf(ResolveStoredPath(FullPath(card)).string());
 }
@@ -127,13 +129,23 @@ std::vector<std::string> TJingleCards::Groups() const
     return groups;
 }
 
-std::vector<std::string> TJingleCards::Save(const std::vector<int>& rows)
+TJingleSave TJingleCards::Save(const std::vector<int>& rows, TRowWrite mode)
 {
-    std::vector<std::string> messages;
+    TJingleSave result;
     std::vector<bool> saved(Cards.size(), false);
+    const THeldTables held({table_});
     TTable table;
     table.TableName = table_;
     table.Open();
+    const auto write = [](TDataSet& row, const TMediaFileRec& card) {
+        row.FieldByName("FGroup").SetAsString(card.Category.view());
+        row.FieldByName("FName").SetAsString(card.Title.view());
+        row.FieldByName("FPath").SetAsString(UpperCaseText(card.Path.view()));
+        WriteElementSound(row, card.Mix);
+    };
+    const auto element = [this](TDataSet& row) {
+        return TElementRowReader(row, kind_, "").Element();
+    };
     for (int row : rows) {
         if (row < 0 || row >= static_cast<int>(Cards.size()))
             continue;
@@ -144,21 +156,40 @@ std::vector<std::string> TJingleCards::Save(const std::vector<int>& rows)
         if (table.Locate("FName", {SqlValue(card.Title.str())},
                          {TLocateOption::loCaseInsensitive}) &&
             UpperCaseText(table.FieldByName("FPath").AsString()) != path) {
-            messages.push_back("Наименование " + card.Title.str() + " уже существует в группе " +
-                               table.FieldByName("FGroup").AsString());
+            result.messages.push_back("Наименование " + card.Title.str() +
+                                      " уже существует в группе " +
+                                      table.FieldByName("FGroup").AsString());
             continue;
         }
         if (const double length = MeasuredLength(FullPath(card)); length > 0)
             card.Mix.Length = static_cast<float>(length);
-        if (table.Locate("FPath", {SqlValue(path)}, {TLocateOption::loCaseInsensitive}))
-            table.Edit();
-        else
-            table.Append();
-        table.FieldByName("FGroup").SetAsString(card.Category.view());
-        table.FieldByName("FName").SetAsString(card.Title.view());
-        table.FieldByName("FPath").SetAsString(path);
-        WriteElementSound(table, card.Mix);
-        table.Post();
+        const auto read = read_.find(path);
+        const bool found =
+            table.Locate("FPath", {SqlValue(path)}, {TLocateOption::loCaseInsensitive});
+        if (read == read_.end()) {
+            // A card for a new file: its row is added (or, added meanwhile, written over).
+            if (found)
+                table.Edit();
+            else
+                table.Append();
+            write(table, card);
+            table.Post();
+        } else if (!found) {
+            result.messages.push_back(RowGoneText(RecordText(read->second)));
+            continue;
+        } else {
+            TRowMerge merge(
+                table, [&](TDataSet& fields) { write(fields, read->second); },
+                [&](TDataSet& fields) { write(fields, card); });
+            if (!merge.Post(mode)) {
+                TJingleConflict conflict{path, merge.Conflicts(), {}, {}};
+                merge.ReadStored([&](TDataSet& fields) { conflict.Stored = element(fields); });
+                merge.ReadMerged([&](TDataSet& fields) { conflict.Merged = element(fields); });
+                result.conflicts.push_back(std::move(conflict));
+                continue;
+            }
+            read_.erase(read);
+        }
         saved[static_cast<size_t>(row)] = true;
     }
     std::vector<TMediaFileRec> left;
@@ -166,7 +197,34 @@ std::vector<std::string> TJingleCards::Save(const std::vector<int>& rows)
         if (!saved[i])
             left.push_back(Cards[i]);
     Cards = std::move(left);
-    return messages;
+    return result;
+}
+
+void TJingleCards::Reread(const TJingleConflict& conflict)
+{
+    for (TMediaFileRec& card : Cards)
+        if (UpperCaseText(card.Path.view()) == conflict.Path) {
+            const double fileDate = card.FileDate;
+            card = conflict.Merged;
+            card.FileDate = fileDate;
+        }
+    read_[conflict.Path] = conflict.Stored;
+}
+
+std::vector<int> TJingleCards::RowsOf(const std::vector<TJingleConflict>& conflicts) const
+{
+    std::vector<int> rows;
+    for (size_t i = 0; i < Cards.size(); ++i)
+        for (const TJingleConflict& conflict : conflicts)
+            if (UpperCaseText(Cards[i].Path.view()) == conflict.Path)
+                rows.push_back(static_cast<int>(i));
+    return rows;
+}
+
+std::string TJingleCards::RecordText(const TMediaFileRec& card) const
+{
+    const char* what = kind_ == etEffect ? "эффекта" : kind_ == etUnderlay ? "подложки" : "джингла";
+    return std::string(what) + " «" + card.Title.str() + "»";
 }
 
 TJingleEdStyleForm::TJingleEdStyleForm(TJingleCards& cards, QWidget* parent)
@@ -394,7 +452,21 @@ void TJingleEdStyleForm::SBAMoodClick()
 void TJingleEdStyleForm::BtnSaveClick()
 {
     SBStopClick();
-    for (const std::string& message : cards_.Save(SelectedRows()))
+    TJingleSave result = cards_.Save(SelectedRows(), TRowWrite::Check);
+    std::vector<TJingleConflict> overwrite;
+    for (const TJingleConflict& conflict : result.conflicts) {
+        const std::string record = cards_.RecordText(conflict.Stored);
+        if (AskRowConflict(record, conflict.Fields, ElementFieldCaptions) ==
+            TRowConflictAnswer::Reread)
+            cards_.Reread(conflict);
+        else
+            overwrite.push_back(conflict);
+    }
+    if (!overwrite.empty()) {
+        const TJingleSave again = cards_.Save(cards_.RowsOf(overwrite), TRowWrite::Overwrite);
+        result.messages.insert(result.messages.end(), again.messages.begin(), again.messages.end());
+    }
+    for (const std::string& message : result.messages)
         LibraryMessage(message);
     ShowList();
     if (!cards_.Cards.empty())

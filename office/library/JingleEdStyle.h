@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <QDialog>
 
+#include "office/shell/RowMerge.h"
 #include "shared/media/MediaFileRec.h"
 
 class QLabel;
@@ -20,6 +22,18 @@ class QListWidget;
 class QPushButton;
 class QTimer;
 class QToolButton;
+
+// A card another workplace changed meanwhile where the user did too (nothing written).
+struct TJingleConflict {
+    std::string Path;  // upper-cased
+    std::vector<TRowConflict> Fields;
+    TMediaFileRec Stored;  // the row as stored now
+    TMediaFileRec Merged;  // that row with the user's other changes
+};
+struct TJingleSave {
+    std::vector<std::string> messages;
+    std::vector<TJingleConflict> conflicts;
+};
 
 class TJingleCards {
 public:
@@ -43,13 +57,24 @@ public:
     void Sort(int mode);
     std::vector<std::string> Groups() const;
     // Saves the cards of the rows that have a title and a group; those saved leave the list.
-    // The messages of cards refused (a title another file holds) are returned.
-    std::vector<std::string> Save(const std::vector<int>& rows);
+    // A card of an element handed in writes only what changed from the element as read
+    // (office/shell/RowMerge.h), and one whose row is gone is not added again; a card for a
+    // new file adds its row. The messages of cards refused (a title another file holds, a row
+    // gone) and the conflicts are returned.
+    TJingleSave Save(const std::vector<int>& rows, TRowWrite mode);
+    // "Перечитать" for a conflict: the card shows the row as stored with the user's other
+    // changes, and is read anew.
+    void Reread(const TJingleConflict& conflict);
+    // The rows of the cards in conflict.
+    std::vector<int> RowsOf(const std::vector<TJingleConflict>& conflicts) const;
+    // How a message names the card: "джингла «…»".
+    std::string RecordText(const TMediaFileRec& card) const;
 
 private:
     uint16_t kind_;
     std::string folder_;
     std::string table_;
+    std::map<std::string, TMediaFileRec> read_;  // elements handed in, by upper-cased path
 };
 
 class TJingleEdStyleForm : public QDialog {

@@ -9,6 +9,7 @@
 
 #include "office/library/ElementBase.h"
 #include "office/library/LibraryTestStation.h"
+#include "platform/testing/ChildProcess.h"
 #include "shared/station/StationTestRows.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +86,7 @@ TEST_F(JingleCardsTest, SavesCompleteCardsAndRefusesATitleOfAnotherFile)
     d.Path = "\\D.WAV", d.Title = "taken", d.Category = "Ids";  // another file's title
     for (const TMediaFileRec& card : {a, b, c, d})
         cards.Cards.push_back(card);
-    const std::vector<std::string> messages = cards.Save({0, 1, 2, 3});
+    const std::vector<std::string> messages = cards.Save({0, 1, 2, 3}, TRowWrite::Check).messages;
     EXPECT_EQ(messages,
               (std::vector<std::string>{"Наименование taken уже существует в группе Promos"}));
     EXPECT_EQ(Paths(cards), (std::vector<std::string>{"\\C.WAV", "\\D.WAV"}));
@@ -136,6 +137,78 @@ TEST_F(JingleCardsTest, TheEditorClosesWhenTheLastCardIsSaved)
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].answer, mrOk);
     EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"A", "X"}));
+}
+
+// Office A has a jingle's card open, or sets the sound of the jingle, when office B gives it
+// another group: A's change of the title or the sound leaves B's group; a group A chose too is
+// told, naming both, and nothing is written: "Перечитать" shows B's group with A's title, which
+// the next save writes; "Записать" writes A's group.
+TEST_F(JingleCardsTest, AnotherOfficesChangeOfAJingleSurvivesOrIsTold)
+{
+    Tone("Morning.wav");
+    struct Case {
+        const char* name;
+        const char* group;    // A's
+        TModalResult answer;  // mrNone: nothing asked
+        const char* stored;   // the group in the end
+    };
+    const Case cases[] = {{"title", "Ids", mrNone, "Promos"},
+                          {"group, re-read", "News", mrNo, "Promos"},
+                          {"group, written", "News", mrYes, "News"},
+                          {"sound", nullptr, mrNone, "Promos"}};
+    const TElementBase base(JingleBaseKind);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecStationSql("DELETE FROM \"" + LibraryTable(kJinglesTable) + "\"");
+        AddStationRow(kJinglesTable,
+                      {{"FGroup", "Ids"}, {"FName", "Morning"}, {"FPath", "\\MORNING.WAV"}});
+        const TMediaFileRec read = base.LoadElements("", "", esName).Elements.at(0);
+        TJingleCards cards(etJingle);
+        cards.AddItem(read);
+        TJingleEdStyleForm form(cards);
+        ASSERT_TRUE(RunInChildProcess([&] {
+            TJingleCards other(etJingle);
+            other.AddItem(base.LoadElements("", "", esName).Elements.at(0));
+            other.Cards[0].Category = "Promos";
+            return other.Save({0}, TRowWrite::Check).messages.empty() && other.Cards.empty();
+        }));
+        station.dialogs.clear();
+        if (!c.group) {
+            TMediaFileRec element = read;
+            element.Mix.FadeOut = 1.5f;
+            ASSERT_TRUE(base.WriteSound(read, element));
+            EXPECT_FLOAT_EQ(base.LoadElements("", "", esName).Elements.at(0).Mix.FadeOut, 1.5f);
+        } else {
+            cards.Cards[0].Title = "Утро";
+            cards.Cards[0].Category = c.group;
+            if (c.answer != mrNone)
+                station.dialogs.Answer(c.answer);
+            form.LbArray->setCurrentRow(0);
+            form.BtnSaveClick();
+            if (c.answer == mrNo) {
+                ASSERT_EQ(cards.Cards.size(), 1u) << "the card stays";
+                EXPECT_EQ(cards.Cards[0].Category.str(), "Promos");
+                EXPECT_EQ(cards.Cards[0].Title.str(), "Утро");
+                EXPECT_EQ(StoredTitles(), std::vector<std::string>{"Morning"});
+                form.LbArray->setCurrentRow(0);
+                form.BtnSaveClick();
+            }
+            EXPECT_TRUE(cards.Cards.empty());
+            EXPECT_EQ(StoredTitles(), std::vector<std::string>{"Утро"});
+        }
+        ASSERT_EQ(station.dialogs.asked().size(), c.answer == mrNone ? 0u : 1u);
+        if (c.answer != mrNone) {
+            EXPECT_NE(station.dialogs.asked()[0].message.text.find(
+                          "Запись джингла «Morning» изменена другим рабочим местом"),
+                      std::string::npos)
+                << station.dialogs.asked()[0].message.text;
+            EXPECT_NE(station.dialogs.asked()[0].message.text.find(
+                          "Группа: сохранено «Promos», у вас «News»"),
+                      std::string::npos)
+                << station.dialogs.asked()[0].message.text;
+        }
+        EXPECT_EQ(std::get<std::string>(StationRows(kJinglesTable, "FGroup")[0][0]), c.stored);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "office/library/LibraryTables.h"
 #include "office/library/PanelLayout.h"
 #include "office/library/SongEdGrpArt.h"
+#include "office/library/SongStore.h"
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/ZelmoraStart.h"
@@ -572,6 +573,12 @@ TSongCard* TSongEdStyleForm::Current()
     return row >= 0 && row < static_cast<int>(Batch.size()) ? &Batch[static_cast<size_t>(row)] : nullptr;
 }
 
+TSongEdStyleForm::TReadCard TSongEdStyleForm::ReadCard(const TSongCard& card) const
+{
+    const auto read = ReadCards.find(UpperCaseText(card.Element.Path.view()));
+    return read != ReadCards.end() ? read->second : TReadCard{card, TSongOrigin::New};
+}
+
 std::vector<int> TSongEdStyleForm::SelectedRows() const
 {
     std::vector<int> rows;
@@ -744,7 +751,6 @@ void TSongEdStyleForm::BtnSaveClick()
     }
     const TCardValues shown = ControlValues();
     std::vector<bool> done(Batch.size(), false);
-    std::string baseSong = LibraryTable(kBaseSongTable);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         TSongCard& card = Batch[static_cast<size_t>(*it)];
         TCardValues values = shown;
@@ -765,13 +771,32 @@ void TSongEdStyleForm::BtnSaveClick()
         ApplyCardValues(card, values, ArtistMode, TitleMode);
         if (autoShape)
             AutoMixCard(card, *autoShape);
+        const TReadCard read = ReadCard(card);
+        TSongStoreResult result;
         try {
-            WriteSongRecord(card, false, baseSong);
+            result = StoreSongCard(read.Card, card, read.Origin, false, TRowWrite::Check);
+            if (result.state == TSongStore::Conflict) {
+                if (AskRowConflict(SongRecordText(read.Card), result.conflicts,
+                                   SongFieldCaptions) == TRowConflictAnswer::Reread) {
+                    // The card stays in the batch as the row is now, with the user's other
+                    // changes, which the next save writes.
+                    ReadCards[UpperCaseText(card.Element.Path.view())] = {result.stored,
+                                                                          TSongOrigin::Base};
+                    card = result.merged;
+                    continue;
+                }
+                result = StoreSongCard(read.Card, card, read.Origin, false, TRowWrite::Overwrite);
+            }
         } catch (const std::exception& failure) {
             ShowError("Карточка " + card.Element.Path.str() +
                       " не сохранена: " + FailureText(failure));
             continue;
         }
+        if (result.state == TSongStore::Gone) {
+            ShowError(RowGoneText(SongRecordText(read.Card)));
+            continue;
+        }
+        card = result.stored;
         if (CBWriteTag->isChecked()) {
             const std::string file = SongFileOnDisk(card.Element.Path.str());
             if (!WriteTags(file, card, std::max(0, OfficeSettings.ReadTag_Lirycist),
@@ -877,6 +902,12 @@ void TSongEdStyleForm::MoveOrRename(bool intoArtistFolder)
             RenameSongFile(newFull, back, ignored);
             ShowError("Файл " + oldFull + " не переименован: " + FailureText(failure));
             continue;
+        }
+        // The row now holds the new path: the card as read follows it.
+        if (auto read = ReadCards.extract(path); !read.empty()) {
+            read.key() = newRelative;
+            read.mapped().Card.Element.Path = newRelative;
+            ReadCards.insert(std::move(read));
         }
         e.Path = newRelative;
     }
@@ -1020,9 +1051,10 @@ std::unique_ptr<TSongEdStyleForm> CreateSongCardEditor(QWidget* owner)
     return std::make_unique<TSongEdStyleForm>(owner);
 }
 
-int AddSongToEditor(TSongEdStyleForm& editor, const TSongCard& card)
+int AddSongToEditor(TSongEdStyleForm& editor, const TSongCard& card, TSongOrigin origin)
 {
     editor.Batch.push_back(card);
+    editor.ReadCards[UpperCaseText(card.Element.Path.view())] = {card, origin};
     return static_cast<int>(editor.Batch.size()) - 1;
 }
 
@@ -1043,12 +1075,12 @@ bool RunSongCardEditor(TSongEdStyleForm& editor, TSongCard& card)
     return stored;
 }
 
-bool EditSongCard(QWidget* owner, TSongCard card)
+bool EditSongCard(QWidget* owner, TSongCard card, TSongOrigin origin)
 {
     std::unique_ptr<TSongEdStyleForm> editor = CreateSongCardEditor(owner);
     const std::string file = SongFileOnDisk(card.Element.Path.str());
     if (std::filesystem::exists(file))
         card.Element.FileDate = FileDateOf(file);
-    AddSongToEditor(*editor, card);
+    AddSongToEditor(*editor, card, origin);
     return RunSongCardEditor(*editor, card);
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <QDialog>
 
 #include "office/library/SongAttributes.h"
+#include "office/library/SongStore.h"
 #include "shared/audio/MixShapes.h"
 #include "shared/media/SongCard.h"
 
@@ -71,6 +73,13 @@ public:
     ~TSongEdStyleForm() override;
 
     std::vector<TSongCard> Batch;
+    // Each card of the batch as it came in, by its path: the song's row as the library read
+    // it (a new song: the card as made), so that storing writes only what changed from it.
+    struct TReadCard {
+        TSongCard Card;
+        TSongOrigin Origin = TSongOrigin::New;
+    };
+    std::map<std::string, TReadCard> ReadCards;
 
     QListWidget* LbArray;
     QLineEdit* EFnd;
@@ -146,6 +155,8 @@ private:
     void HookPlayer();
     void UnhookPlayer();
     TSongCard* Current();
+    // The card as it came in (the card itself, new, where none is kept).
+    TReadCard ReadCard(const TSongCard& card) const;
     std::vector<int> SelectedRows() const;
     TCardValues ControlValues() const;
     void ShowError(const std::string& text);
@@ -157,8 +168,11 @@ private:
 };
 
 std::unique_ptr<TSongEdStyleForm> CreateSongCardEditor(QWidget* owner);
-int AddSongToEditor(TSongEdStyleForm& editor, const TSongCard& card);
+// Adds a card to the batch: one read from BaseSong (`TSongOrigin::Base`), or one made for a
+// file, which storing adds to BaseSong when it is not there.
+int AddSongToEditor(TSongEdStyleForm& editor, const TSongCard& card,
+                    TSongOrigin origin = TSongOrigin::New);
 // Runs the editor modally; true when every card of the batch was stored.
 bool RunSongCardEditor(TSongEdStyleForm& editor, TSongCard& card);
 // The editor on one card (taken by value).
-bool EditSongCard(QWidget* owner, TSongCard card);
+bool EditSongCard(QWidget* owner, TSongCard card, TSongOrigin origin);

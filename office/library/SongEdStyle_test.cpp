@@ -166,7 +166,7 @@ TEST_F(SongEditorTest, OneCardIsStoredAndTheWindowClosesWithOk)
         return dialog.result();
     });
     TSongCard card = Card("\\A\\ONE.MP3", "песня~25");
-    EXPECT_TRUE(EditSongCard(nullptr, card));
+    EXPECT_TRUE(EditSongCard(nullptr, card, TSongOrigin::New));
     EXPECT_EQ(Stored("FName", "\\A\\ONE.MP3"), "Песня");
     EXPECT_EQ(Stored("FCategory", "\\A\\ONE.MP3"), "Хиты");
     EXPECT_EQ(Stored("FDayPart", "\\A\\ONE.MP3"), "*");
@@ -205,7 +205,7 @@ TEST_F(SongEditorTest, ValuesClickedWithTheMouseAreTakenAndTheCardCanBeSaved)
         return dialog.result();
     });
     TSongCard card = Card("\\A\\ONE.MP3", "песня");
-    EXPECT_TRUE(EditSongCard(nullptr, card));
+    EXPECT_TRUE(EditSongCard(nullptr, card, TSongOrigin::New));
     EXPECT_EQ(Stored("FCategory", "\\A\\ONE.MP3"), "Хиты");
     EXPECT_EQ(Stored("FStyle", "\\A\\ONE.MP3"), clickedStyle);
 }
@@ -224,7 +224,7 @@ TEST_F(SongEditorTest, ADoubleClickOnADayPartOpensItsEditorButNotOnTheReservedOn
         return dialog.result();
     });
     TSongCard card = Card("\\A\\ONE.MP3", "Песня");
-    EditSongCard(nullptr, card);
+    EditSongCard(nullptr, card, TSongOrigin::New);
     SetDayPartEditor(nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{"Утро"});
     bool refused = false;

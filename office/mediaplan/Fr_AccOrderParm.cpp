@@ -1,7 +1,5 @@
 #include "office/mediaplan/Fr_AccOrderParm.h"
 
-#include <functional>
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,49 +15,84 @@
 #include "office/advertising/AdvTables.h"
 #include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
+#include "platform/db/sql/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RangeEdit.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 
-void UpdateRow(TStationTable table, const std::string& where, const std::string& grid,
-               double discount, const std::function<void(TQuery&)>& keys)
+void WriteParams(TDataSet& row, const TAccountParams& params)
 {
-    TQuery q;
-    q.SQL.Add("UPDATE " + AdvTable(table) + " SET FPayTable = :Grid, FDiscount = :Discount WHERE " +
-              where);
-    q.ParamByName("Grid").SetAsString(grid);
-    q.ParamByName("Discount").SetAsFloat(discount);
-    keys(q);
-    q.ExecSQL();
+    row.FieldByName("FPayTable").SetAsString(params.Grid);
+    row.FieldByName("FDiscount").SetAsFloat(params.Discount);
+}
+
+void ReadParams(TDataSet& row, TAccountParams& params)
+{
+    params.Grid = row.FieldByName("FPayTable").AsString();
+    params.Discount = row.FieldByName("FDiscount").AsFloat();
+}
+
+std::string OrderText(const TAdvOrderRec& order)
+{
+    return std::to_string(order.Order) + "/" + std::to_string(order.Year);
 }
 
 }  // namespace
 
-void StoreAccountParams(TAdvOrderRec& order, const std::string& grid, double discount,
-                        bool clientDefault)
+const std::vector<TRowFieldCaption> AccountParamsCaptions = {{"FPayTable", "По тарифам"},
+                                                             {"FDiscount", "Скидка"}};
+
+TAccountParamsSave StoreAccountParams(TAdvOrderRec& order, const std::string& grid, double discount,
+                                      bool clientDefault, TRowWrite mode)
 {
     // The records take what their table took: a statement that fails (a table another
     // workplace holds) leaves them as stored, and the account billing by them right. The
     // client's default is written with the order's or neither is.
+    TAccountParamsSave result;
     const bool toClient = clientDefault && order.Client;
     std::vector<std::string> written{AdvTablePath(kAdvOrderTable)};
     if (toClient)
         written.push_back(AdvTablePath(kAdvClientTable));
     const THeldTables held(written);
-    UpdateRow(kAdvOrderTable, "FOrder = :Order AND FYear = :Year", grid, discount, [&](TQuery& q) {
-        q.ParamByName("Order").SetAsInteger(order.Order);
-        q.ParamByName("Year").SetAsInteger(order.Year);
-    });
-    order.PayTable = grid;
-    order.Discount = discount;
+    TTable orders;
+    orders.TableName = AdvTablePath(kAdvOrderTable);
+    orders.Open();
+    if (!orders.Locate("FOrder;FYear",
+                       {SqlValue(int64_t{order.Order}), SqlValue(int64_t{order.Year})})) {
+        result.message = RowGoneText("заказа " + OrderText(order));
+        return result;
+    }
+    const TAccountParams read{order.PayTable, order.Discount};
+    const TAccountParams typed{grid, discount};
+    TRowMerge merge(
+        orders, [&](TDataSet& row) { WriteParams(row, read); },
+        [&](TDataSet& row) { WriteParams(row, typed); });
+    if (!merge.Post(mode)) {
+        result.conflicts = merge.Conflicts();
+        merge.ReadStored([&](TDataSet& row) { ReadParams(row, result.stored); });
+        merge.ReadMerged([&](TDataSet& row) { ReadParams(row, result.merged); });
+        return result;
+    }
+    merge.ReadStored([&](TDataSet& row) { ReadParams(row, result.stored); });
+    orders.Close();
+    order.PayTable = result.stored.Grid;
+    order.Discount = result.stored.Discount;
+    result.saved = true;
     if (!toClient)
-        return;
-    UpdateRow(kAdvClientTable, "FShortName = :Client", grid, discount, [&](TQuery& q) {
-        q.ParamByName("Client").SetAsString(order.Client->ShortName);
-    });
+        return result;
+    // The client's default is what the user gives it here, whatever it was.
+    TQuery q;
+    q.SQL.Add("UPDATE " + AdvTable(kAdvClientTable) +
+              " SET FPayTable = :Grid, FDiscount = :Discount WHERE FShortName = :Client");
+    q.ParamByName("Grid").SetAsString(grid);
+    q.ParamByName("Discount").SetAsFloat(discount);
+    q.ParamByName("Client").SetAsString(order.Client->ShortName);
+    q.ExecSQL();
     order.Client->PayTable = grid;
     order.Client->Discount = discount;
+    return result;
 }
 
 TF_AccOrderParm::TF_AccOrderParm(const TAccount& account, TAdvOrderRec& order, QWidget* parent)
@@ -80,7 +113,6 @@ TF_AccOrderParm::TF_AccOrderParm(const TAccount& account, TAdvOrderRec& order, Q
     CBPayTable->setObjectName("CBPayTable");
     for (int i = 0; i < account.PriceGridCount(); ++i)
         CBPayTable->addItem(QString::fromStdString(account.PriceGridName(i)));
-    CBPayTable->setCurrentIndex(CBPayTable->findText(QString::fromStdString(order.PayTable)));
 
     auto* discountBox = new QGroupBox("Скидка", this);
     RBNoDiscount = new QRadioButton("Без скидки", discountBox);
@@ -94,10 +126,6 @@ TF_AccOrderParm::TF_AccOrderParm(const TAccount& account, TAdvOrderRec& order, Q
     EDiscount->setObjectName("EDiscount");
     EDiscount->setRange(1, 100);
     EDiscount->setDecimals(2);
-    // A discount below one per cent counts as none, as the radio group offers no such choice.
-    const bool discounted = order.Discount >= 1;
-    (discounted ? RBDiscount : RBNoDiscount)->setChecked(true);
-    EDiscount->setValue(discounted ? order.Discount : 1);
     auto* discountRow = new QHBoxLayout;
     discountRow->addWidget(RBDiscount);
     discountRow->addWidget(EDiscount);
@@ -125,10 +153,20 @@ TF_AccOrderParm::TF_AccOrderParm(const TAccount& account, TAdvOrderRec& order, Q
     layout->addWidget(discountBox);
     layout->addWidget(CBClientDefault);
     layout->addLayout(buttons);
-    ShowDiscount();
+    ShowParams({order.PayTable, order.Discount});
     connect(RBDiscount, &QRadioButton::toggled, this, [this] { ShowDiscount(); });
     connect(save, &QPushButton::clicked, this, [this] { SBSaveClick(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TF_AccOrderParm::ShowParams(const TAccountParams& params)
+{
+    CBPayTable->setCurrentIndex(CBPayTable->findText(QString::fromStdString(params.Grid)));
+    // A discount below one per cent counts as none, as the radio group offers no such choice.
+    const bool discounted = params.Discount >= 1;
+    (discounted ? RBDiscount : RBNoDiscount)->setChecked(true);
+    EDiscount->setValue(discounted ? params.Discount : 1);
+    ShowDiscount();
 }
 
 void TF_AccOrderParm::ShowDiscount()
@@ -141,7 +179,24 @@ void TF_AccOrderParm::SBSaveClick()
     const double discount = RBDiscount->isChecked() ? EDiscount->value() : 0;
     const std::string grid =
         CBPayTable->currentIndex() >= 0 ? CBPayTable->currentText().toStdString() : "";
-    StoreAccountParams(order_, grid, discount, CBClientDefault->isChecked());
+    TAccountParamsSave result =
+        StoreAccountParams(order_, grid, discount, CBClientDefault->isChecked());
+    if (!result.conflicts.empty()) {
+        if (AskRowConflict("заказа " + OrderText(order_), result.conflicts,
+                           AccountParamsCaptions) == TRowConflictAnswer::Reread) {
+            order_.PayTable = result.stored.Grid;
+            order_.Discount = result.stored.Discount;
+            ShowParams(result.merged);
+            return;
+        }
+        result = StoreAccountParams(order_, grid, discount, CBClientDefault->isChecked(),
+                                    TRowWrite::Overwrite);
+    }
+    if (!result.saved) {
+        DataBaseMessage(result.message, mtError, mbOKOnly);
+        reject();
+        return;
+    }
     accept();
 }
 

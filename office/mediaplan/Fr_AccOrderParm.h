@@ -4,10 +4,12 @@
 // optionally made the client's defaults.
 
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
 #include "office/mediaplan/Account.h"
+#include "office/shell/RowMerge.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,11 +17,31 @@ class QDoubleSpinBox;
 class QLineEdit;
 class QRadioButton;
 
-// Puts the grid and the discount into the order record and its AdvOrder row and, with
-// `clientDefault`, into the client record and its AdvClient row: both or neither, a table
-// another workplace holds throwing (EDatabaseError naming it) before anything is written.
-void StoreAccountParams(TAdvOrderRec& order, const std::string& grid, double discount,
-                        bool clientDefault);
+// The price grid and discount an order is billed by.
+struct TAccountParams {
+    std::string Grid;
+    double Discount = 0;
+};
+struct TAccountParamsSave {
+    bool saved = false;
+    std::string message;  // not saved, without conflicts: the order's row is gone
+    // Another workplace changed, since the order was read, what the user changed too: nothing
+    // was written (RowMerge.h). `stored` is the order's row as it is now, `merged` that row
+    // with the user's other change.
+    std::vector<TRowConflict> conflicts;
+    TAccountParams stored;
+    TAccountParams merged;
+};
+// The dialog's fields, for the message of a conflict.
+extern const std::vector<TRowFieldCaption> AccountParamsCaptions;
+
+// Puts the grid and the discount into the order's AdvOrder row, of them what the user changed
+// from the order record (as the dialog read it, RowMerge.h), the record taking the row as then
+// stored; with `clientDefault`, both into the client record and its AdvClient row as given.
+// Both rows or neither: a table another workplace holds throws (EDatabaseError naming it)
+// before anything is written.
+TAccountParamsSave StoreAccountParams(TAdvOrderRec& order, const std::string& grid, double discount,
+                                      bool clientDefault, TRowWrite mode = TRowWrite::Check);
 
 class TF_AccOrderParm : public QDialog {
     Q_OBJECT
@@ -37,6 +59,7 @@ public:
     void SBSaveClick();
 
 private:
+    void ShowParams(const TAccountParams& params);
     void ShowDiscount();
 
     TAdvOrderRec& order_;

@@ -15,6 +15,7 @@
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/shell/OfficeLockWaitInForce.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TypeKeys.h"
@@ -41,6 +42,15 @@ protected:
     {
         return AdvTestStation::Rows(table, "FPayTable, FDiscount", key)[0];
     }
+    // The order's grid and discount, as read, in its row and its record.
+    void SetOrder(const std::string& grid, double discount)
+    {
+        AdvTestStation::Exec("UPDATE " + AdvTable(kAdvOrderTable) + " SET FPayTable = '" + grid +
+                             "', FDiscount = " + std::to_string(discount) +
+                             " WHERE FOrder = 1 AND FYear = 2026");
+        order->PayTable = grid;
+        order->Discount = discount;
+    }
     // Runs the dialog with the script acting on it before "Сохранить" is pressed.
     bool SaveWith(TAccount& account, const std::function<void(TF_AccOrderParm&)>& edit)
     {
@@ -61,8 +71,7 @@ protected:
 
 TEST_F(AccOrderParmTest, ADiscountBelowOnePerCentShowsNoneAndIsClearedBySaving)
 {
-    order->PayTable = "Сетка";
-    order->Discount = 0.5;
+    SetOrder("Сетка", 0.5);
     TAccount account(plan);
     account.SetOrder(order);
     ASSERT_TRUE(SaveWith(account, [](TF_AccOrderParm& dialog) {
@@ -127,8 +136,7 @@ TEST_F(AccOrderParmTest, CloseChangesNothing)
 // stored (the account bills by it), and the same button saves once the table is free.
 TEST_F(AccOrderParmTest, ASaveOnAHeldTableKeepsTheDialogAndTheStoredOrder)
 {
-    order->PayTable = "Сетка";
-    order->Discount = 0;
+    SetOrder("Сетка", 0);
     TAccount account(plan);
     account.SetOrder(order);
     TErrorReport report("ZMOffice", TGuardedApplication::Instance());
@@ -202,6 +210,103 @@ TEST_F(AccOrderParmTest, TheClientsDefaultIsSavedWithTheOrdersOrNeitherIs)
     EXPECT_EQ(Stored(kAdvOrderTable, "FOrder"), changed);
     EXPECT_EQ(clientRow(), changed);
     EXPECT_EQ(order->Client->Discount, 20);
+}
+
+// Office A has the account parameters of order 1/2026 open when office B saves the order's
+// discount, or its grid: A's choice of another grid leaves B's discount in the order; over B's
+// grid it is told, naming both, and nothing is written: "Перечитать" shows B's grid and the next
+// save keeps it, "Записать" writes A's.
+TEST_F(AccOrderParmTest, AnotherOfficesChangeOfTheOrderSurvivesOrIsTold)
+{
+    AdvTestStation::AddFlatPriceGrid("Третья", 100.0);
+    struct Case {
+        const char* name;
+        std::string otherGrid;
+        double otherDiscount;
+        TModalResult answer;  // mrNone: nothing asked
+        std::vector<SqlValue> stored;
+    };
+    const Case cases[] = {
+        {"discount", "Сетка", 15, mrNone, {std::string("Дешевая"), 15.0}},
+        {"grid, re-read", "Третья", 0, mrNo, {std::string("Третья"), 0.0}},
+        {"grid, written", "Третья", 0, mrYes, {std::string("Дешевая"), 0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetOrder("Сетка", 0);
+        TAccount account(plan);
+        account.SetOrder(order);
+        s.station.dialogs.clear();
+        s.station.dialogs.AnswerForm([&](QDialog& form) {
+            auto& dialog = static_cast<TF_AccOrderParm&>(form);
+            EXPECT_TRUE(RunInChildProcess([&] {
+                TAdvCatalogue lists;
+                lists.SetAllFlags();
+                lists.Updater();
+                return StoreAccountParams(*lists.FindOrder(1, 2026), c.otherGrid, c.otherDiscount,
+                                          false)
+                    .saved;
+            }));
+            dialog.CBPayTable->setCurrentIndex(dialog.CBPayTable->findText("Дешевая"));
+            if (c.answer != mrNone)
+                s.station.dialogs.Answer(c.answer);
+            auto& save = *dialog.findChild<QPushButton*>("SBSave");
+            save.click();
+            if (c.answer == mrNo) {
+                EXPECT_EQ(dialog.result(), 0) << "the dialog stays open";
+                EXPECT_EQ(dialog.CBPayTable->currentText().toStdString(), "Третья");
+                EXPECT_EQ(Stored(kAdvOrderTable, "FOrder"),
+                          (std::vector<SqlValue>{std::string("Третья"), 0.0}));
+                save.click();
+            }
+            return static_cast<TModalResult>(dialog.result());
+        });
+        EXPECT_TRUE(EditAccountParams(account, *order));
+        EXPECT_EQ(Stored(kAdvOrderTable, "FOrder"), c.stored);
+        EXPECT_EQ(order->PayTable, std::get<std::string>(c.stored[0]));
+        EXPECT_EQ(order->Discount, std::get<double>(c.stored[1]));
+        const auto& asked = s.station.dialogs.asked();
+        ASSERT_EQ(asked.size(), c.answer == mrNone ? 1u : 2u) << "the question, and the form";
+        if (c.answer != mrNone) {
+            EXPECT_EQ(asked[0].kind, ScriptedDialogService::Kind::Message);
+            EXPECT_NE(asked[0].message.text.find(
+                          "Запись заказа 1/2026 изменена другим рабочим местом, пока вы её "
+                          "редактировали:\rПо тарифам: сохранено «Третья», у вас «Дешевая»"),
+                      std::string::npos)
+                << asked[0].message.text;
+        }
+    }
+}
+// The order deleted by another office while its parameters are open: saving tells it, closes
+// the dialog unsaved and adds no row.
+TEST_F(AccOrderParmTest, AnOrderDeletedMeanwhileIsToldAndNotAddedAgain)
+{
+    SetOrder("Сетка", 0);
+    TAccount account(plan);
+    account.SetOrder(order);
+    s.station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& dialog = static_cast<TF_AccOrderParm&>(form);
+        EXPECT_TRUE(RunInChildProcess([] {
+            TQuery q;
+            q.SQL.Add("DELETE FROM " + AdvTable(kAdvOrderTable) + " WHERE FOrder = 1");
+            q.ExecSQL();
+            return q.RowsAffected() == 1;
+        }));
+        dialog.CBPayTable->setCurrentIndex(dialog.CBPayTable->findText("Дешевая"));
+        dialog.CBClientDefault->setChecked(true);
+        dialog.findChild<QPushButton*>("SBSave")->click();
+        return static_cast<TModalResult>(dialog.result());
+    });
+    EXPECT_FALSE(EditAccountParams(account, *order));
+    ASSERT_EQ(s.station.dialogs.asked().size(), 2u);
+    EXPECT_NE(s.station.dialogs.asked()[0].message.text.find(
+                  "Запись заказа 1/2026 не найдена: другое рабочее место удалило"),
+              std::string::npos)
+        << s.station.dialogs.asked()[0].message.text;
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FOrder", "FOrder"),
+              (std::vector<std::vector<SqlValue>>{{int64_t{2}}, {int64_t{3}}}));
+    EXPECT_EQ(order->PayTable, "Сетка");
+    EXPECT_NE(order->Client->PayTable, "Дешевая");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "office/shell/OfficeSettings.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
@@ -51,7 +52,7 @@ constexpr int MaxVolume = 100;
 constexpr double MaxFade = 20;
 constexpr double MaxPosition = 300;
 
-void ReadEntry(TTable& table, TMixParams& e)
+void ReadEntry(TDataSet& table, TMixParams& e)
 {
     e.StartVolume = table.FieldByName("FStartVol").AsInteger();
     e.EndVolume = table.FieldByName("FEndVol").AsInteger();
@@ -63,7 +64,7 @@ void ReadEntry(TTable& table, TMixParams& e)
     e.NoAutoMix = table.FieldByName("FNoAutoMix").AsBoolean();
 }
 
-void WriteEntry(TTable& table, const TMixParams& e)
+void WriteEntry(TDataSet& table, const TMixParams& e)
 {
     table.FieldByName("FStartVol").SetAsInteger(std::clamp(e.StartVolume, 0, MaxVolume));
     table.FieldByName("FEndVol").SetAsInteger(std::clamp(e.EndVolume, 0, MaxVolume));
@@ -224,6 +225,9 @@ void LoadDefaultFaders()
     TTable table;
     OpenDefaultFader(table);
     TDefaultFaders loaded;
+    // A type's first "Default" row is its defaults, as saving and the level defaults take it;
+    // a further one is a leftover that the next save drops.
+    std::array<bool, DefaultFadeTypeCount> read{};
     for (table.First(); !table.Eof(); table.Next()) {
         std::string name = table.FieldByName("FName").AsString();
         if (name.empty()) {
@@ -233,8 +237,9 @@ void LoadDefaultFaders()
             name = DefaultName;
         }
         const int index = DefaultFadeIndex(table.FieldByName("FType").AsInteger());
-        if (name != DefaultName || index < 0)
+        if (name != DefaultName || index < 0 || read[static_cast<size_t>(index)])
             continue;
+        read[static_cast<size_t>(index)] = true;
         ReadEntry(table, loaded.Entries[static_cast<size_t>(index)]);
     }
     loaded.Loaded = true;
@@ -258,26 +263,66 @@ std::optional<TMixParams> StoredDefaultMix(int type)
     return DefaultFaders.Entries[static_cast<size_t>(index)];
 }
 
-void WriteDefaultFaders()
+const std::vector<TRowFieldCaption> DefaultFadeCaptions = {
+    {"FStartVol", "Фейд начала, громкость (%)"},
+    {"FStartTime", "Начало фейда"},
+    {"FFadeInLen", "Длина фейда начала"},
+    {"FEndVol", "Фейд окончания, громкость (%)"},
+    {"FFadeOutLen", "Длина фейда окончания"},
+    {"FMixOut", "Позиция микса"},
+    {"FAbort", "Фейд события"},
+    {"FNoAutoMix", "Автомикс выключен"}};
+
+TDefaultFadersSave WriteDefaultFaders(const TDefaultFaders& read, TRowWrite mode)
 {
-    // Each type's first "Default" row is rewritten in place and its further ones dropped,
-    // rather than all dropped and appended anew: the level columns the sound settings keep
-    // in that row (FRMS, FHRMSLevel, FHPeakLevel) stay as they are.
+    TDefaultFadersSave result{false, {}, read, DefaultFaders};
+    // The rows are compared and written under one hold of the table: nobody writes between.
+    const THeldTables held({DefaultFaderTablePath()});
     TTable table;
     OpenDefaultFader(table);
+    const auto merge = [&](size_t i) {
+        return TRowMerge(
+            table, [&](TDataSet& row) { WriteEntry(row, read.Entries[i]); },
+            [&](TDataSet& row) { WriteEntry(row, DefaultFaders.Entries[i]); });
+    };
+    const auto isDefaultRow = [&](int& index) {
+        index = DefaultFadeIndex(table.FieldByName("FType").AsInteger());
+        return index >= 0 && table.FieldByName("FName").AsString() == DefaultName;
+    };
+    // Each type's first "Default" row holds its defaults: what the user changed in each, and
+    // what another workplace changed there too since the window read it.
+    std::array<bool, DefaultFadeTypeCount> seen{};
+    for (table.First(); !table.Eof(); table.Next()) {
+        int index = -1;
+        if (!isDefaultRow(index) || seen[static_cast<size_t>(index)])
+            continue;
+        const size_t i = static_cast<size_t>(index);
+        seen[i] = true;
+        TRowMerge row = merge(i);
+        for (TRowConflict conflict : row.Conflicts()) {
+            conflict.Record = DefaultFadeTypes[i].Caption;
+            result.conflicts.push_back(conflict);
+        }
+        row.ReadStored([&](TDataSet& fields) { ReadEntry(fields, result.stored.Entries[i]); });
+        row.ReadMerged([&](TDataSet& fields) { ReadEntry(fields, result.merged.Entries[i]); });
+    }
+    if (mode == TRowWrite::Check && !result.conflicts.empty())
+        return result;
+
+    // Each type's first "Default" row takes the changes in place and its further ones are
+    // dropped, rather than all dropped and appended anew: the level columns the sound settings
+    // keep in that row (FRMS, FHRMSLevel, FHPeakLevel) stay as they are.
     std::array<bool, DefaultFadeTypeCount> written{};
     table.First();
     while (!table.Eof()) {
-        const int index = DefaultFadeIndex(table.FieldByName("FType").AsInteger());
-        if (index < 0 || table.FieldByName("FName").AsString() != DefaultName) {
+        int index = -1;
+        if (!isDefaultRow(index)) {
             table.Next();
             continue;
         }
         const size_t i = static_cast<size_t>(index);
         if (!written[i]) {
-            table.Edit();
-            WriteEntry(table, DefaultFaders.Entries[i]);
-            table.Post();
+            merge(i).Post(TRowWrite::Overwrite);
             written[i] = true;
             table.Next();
             continue;
@@ -299,6 +344,8 @@ void WriteDefaultFaders()
         table.Post();
     }
     DefaultFaders.Loaded = false;
+    result.saved = true;
+    return result;
 }
 
 namespace {
@@ -339,29 +386,54 @@ std::optional<TLevelDefaults> ReadLevelDefaults(int type)
     }
 }
 
-bool WriteLevelDefaults(int type, const TLevelDefaults& levels, bool withMode)
+const std::vector<TRowFieldCaption> LevelDefaultCaptions = {
+    {"FHPeakLevel", "Уровень пика"}, {"FHRMSLevel", "Уровень RMS"}, {"FRMS", "Режим RMS"}};
+
+TLevelDefaultsSave WriteLevelDefaults(int type, const TLevelDefaults& read,
+                                      const TLevelDefaults& levels, bool withMode, TRowWrite mode)
 {
+    TLevelDefaultsSave result{false, {}, read, levels};
+    const auto write = [withMode](TDataSet& row, const TLevelDefaults& values) {
+        row.FieldByName("FHPeakLevel").SetAsInteger(values.PeakLevel);
+        row.FieldByName("FHRMSLevel").SetAsInteger(values.RmsLevel);
+        if (withMode)
+            row.FieldByName("FRMS").SetAsBoolean(values.RmsMode);
+    };
+    const auto take = [](TLevelDefaults& into) {
+        return [&into](TDataSet& row) {
+            into.PeakLevel = row.FieldByName("FHPeakLevel").AsInteger();
+            into.RmsLevel = row.FieldByName("FHRMSLevel").AsInteger();
+            into.RmsMode = row.FieldByName("FRMS").AsBoolean();
+        };
+    };
     try {
+        const THeldTables held({DefaultFaderTablePath()});
         TTable table;
         OpenDefaultFader(table);
-        if (LocateDefaultRow(table, type)) {
-            table.Edit();
-        } else {
+        if (!LocateDefaultRow(table, type)) {
             table.Append();
             table.FieldByName("FType").SetAsInteger(type);
             table.FieldByName("FName").SetAsString(DefaultName);
+            write(table, levels);
+            table.Post();
+            table.FlushBuffers();
+            result.written = true;
+            return result;
         }
-        table.FieldByName("FHPeakLevel").SetAsInteger(levels.PeakLevel);
-        table.FieldByName("FHRMSLevel").SetAsInteger(levels.RmsLevel);
-        if (withMode)
-            table.FieldByName("FRMS").SetAsBoolean(levels.RmsMode);
-        table.Post();
+        // The fades in the row stay; of the levels, what the user changed from `read`.
+        TRowMerge merge(
+            table, [&](TDataSet& row) { write(row, read); },
+            [&](TDataSet& row) { write(row, levels); });
+        result.written = merge.Post(mode);
+        result.conflicts = merge.Conflicts();
+        merge.ReadStored(take(result.stored));
+        if (!result.written)
+            merge.ReadMerged(take(result.merged));
         table.FlushBuffers();
-        return true;
     } catch (const std::exception& e) {
         qWarning("Level defaults could not be written: %s", e.what());
-        return false;
     }
+    return result;
 }
 
 int ReadRmsBlockSize()
@@ -632,16 +704,28 @@ void TFr_DefaultMix::ShowAutoMix()
                                         : "background-color: green; color: white;");
 }
 
-void TFr_DefaultMix::WriteKeys()
+bool TFr_DefaultMix::WriteKeys()
 {
-    WriteDefaultFaders();
+    if (const TDefaultFadersSave result = WriteDefaultFaders(opened_, TRowWrite::Check);
+        !result.conflicts.empty()) {
+        if (AskRowConflict("настроек фейдов по умолчанию", result.conflicts, DefaultFadeCaptions) ==
+            TRowConflictAnswer::Reread) {
+            opened_ = result.stored;
+            DefaultFaders = result.merged;
+            ShowEntry(current_);
+            return false;
+        }
+        WriteDefaultFaders(opened_, TRowWrite::Overwrite);
+    }
+    return true;
 }
 
 void TFr_DefaultMix::BtnSaveClick()
 {
     StoreDefaultFadeTab(DefaultFaders, current_, EditedBlock());
     try {
-        WriteKeys();
+        if (!WriteKeys())
+            return;
     } catch (const std::exception& e) {
         // The edits stay in the window and in the cache, so saving can be tried again.
         DataBaseMessage(

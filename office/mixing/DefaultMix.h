@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QPoint>
 
+#include "office/shell/RowMerge.h"
 #include "platform/ui/Graphics.h"
 #include "shared/media/MediaFileRec.h"
 
@@ -42,13 +43,25 @@ extern TDefaultFaders DefaultFaders;
 // The path of DefaultFader from the office's table paths (empty before they are built).
 std::string DefaultFaderTablePath();
 
-// Reads the "Default" rows into the cache and sets the loaded flag; a row without a name is
-// named "Default" in the table on the way. On a table that cannot be read the error reaches
+// Reads each type's first "Default" row into the cache and sets the loaded flag; a row without a
+// name is named "Default" in the table on the way. On a table that cannot be read the error reaches
 // the caller and the cache stays unloaded (its entries zero).
 void LoadDefaultFaders();
+struct TDefaultFadersSave {
+    bool saved = false;
+    // Another workplace changed, since `read`, what the user changed too (each conflict's
+    // record is the tab's caption): nothing was written (office/shell/RowMerge.h).
+    std::vector<TRowConflict> conflicts;
+    TDefaultFaders stored;  // the rows as they are stored now
+    TDefaultFaders merged;  // those with the user's other changes
+};
+// The fields of the default fades, for the message of a conflict.
+extern const std::vector<TRowFieldCaption> DefaultFadeCaptions;
 // Stores the cache as one "Default" row per type and clears the loaded flag, so the next
-// reader reads the table again. The level columns of a type's first "Default" row are kept.
-void WriteDefaultFaders();
+// reader reads the table again: of each type's first "Default" row only the values the cache
+// changed from `read` (the rows as the editor read them) are written (RowMerge.h), its further
+// ones are dropped, and a type without one gets it. The level columns of that row are kept.
+TDefaultFadersSave WriteDefaultFaders(const TDefaultFaders& read, TRowWrite mode);
 
 // The stored default block of an element type, read into the cache on first use: what the
 // library's LoadDefaultMix gives a newly added element (the program hands it in). Nothing for
@@ -65,10 +78,22 @@ struct TLevelDefaults {
 };
 // Nothing when the type has no "Default" row or the table cannot be read.
 std::optional<TLevelDefaults> ReadLevelDefaults(int type);
+struct TLevelDefaultsSave {
+    bool written = false;  // false: a conflict, or the table could not be written
+    // Another workplace changed, since `read`, a level the user changed too: nothing was
+    // written (office/shell/RowMerge.h).
+    std::vector<TRowConflict> conflicts;
+    TLevelDefaults stored;  // the row's levels as stored now
+    TLevelDefaults merged;  // in conflict: those with the user's other changes
+};
+// The level columns, for the message of a conflict.
+extern const std::vector<TRowFieldCaption> LevelDefaultCaptions;
 // Writes the targets, and with `withMode` the RMS flag, into the type's first "Default" row,
-// appending one when there is none, and flushes the table; the fades in the row stay. False
-// when the table cannot be written (the defaults then stay as they were).
-bool WriteLevelDefaults(int type, const TLevelDefaults& levels, bool withMode);
+// of them what changed from `read` (the levels as the window read them), or appends the row
+// when there is none, and flushes the table; the fades in the row stay. A table that cannot be
+// written leaves the defaults as they were.
+TLevelDefaultsSave WriteLevelDefaults(int type, const TLevelDefaults& read,
+                                      const TLevelDefaults& levels, bool withMode, TRowWrite mode);
 
 // The block of the RMS measurement in ms, key RMSSize of the station ini's Settings: a
 // multiple of 5 within 5..150, 30 when absent.
@@ -142,7 +167,8 @@ public:
     void SBAutoMixClick();
     void BtnSaveClick();
     void BtnCancelClick();
-    void WriteKeys();
+    // Writes the edits; false when they stay unsaved (the user chose to read the rows again).
+    bool WriteKeys();
 
     // Closing without saving puts back the cache as it was when the window opened.
     void done(int result) override;

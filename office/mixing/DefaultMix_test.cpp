@@ -15,6 +15,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/testing/ChildProcess.h"
 #include "shared/ShippedLanguage.h"
 #include "shared/station/DataBase.h"
 
@@ -48,10 +49,15 @@ protected:
 
     void CreateFaderTable(const std::vector<FaderRow>& rows)
     {
-        ASSERT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
         TTable table;
         table.TableName = DefaultFaderTablePath();
-        table.Open();
+        if (table.Exists()) {
+            table.Open();
+            table.EmptyTable();
+        } else {
+            ASSERT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
+            table.Open();
+        }
         for (const FaderRow& r : rows) {
             table.Append();
             table.FieldByName("FType").SetAsInteger(r.type);
@@ -290,6 +296,7 @@ TEST_F(DefaultMixTest, SavingWritesOneDefaultRowPerTypeAndKeepsTheLevelColumns)
         {0, "Default", 99, 99, 9, 9, 9, 9, 9, false, -1, -1, false},  // a second one goes
     });
     LoadDefaultFaders();
+    const TDefaultFaders read = DefaultFaders;
     for (size_t i = 0; i < DefaultFaders.Entries.size(); ++i) {
         TMixParams& e = DefaultFaders.Entries[i];
         e.StartVolume = static_cast<int>(i) * 10;
@@ -302,7 +309,7 @@ TEST_F(DefaultMixTest, SavingWritesOneDefaultRowPerTypeAndKeepsTheLevelColumns)
         e.NoAutoMix = i % 2 == 1;
     }
     const TDefaultFaders saved = DefaultFaders;
-    WriteDefaultFaders();
+    EXPECT_TRUE(WriteDefaultFaders(read, TRowWrite::Check).saved);
     EXPECT_FALSE(DefaultFaders.Loaded);
 
     for (const TDefaultFadeType& type : DefaultFadeTypes)
@@ -377,6 +384,64 @@ TEST_F(DefaultMixTest, TheSettingsWindowOpensTheEditorWhichSavesTheEdits)
     EXPECT_FALSE(DefaultFaders.Loaded);
 }
 
+// Office A has the default fades open when office B saves them: B's change to the jingles'
+// row stays beside A's change to the songs' row; a value both changed is told, naming the tab
+// and both values, and nothing is written: "Перечитать" shows B's value in the window, which
+// the next save keeps, "Записать" writes A's.
+TEST_F(DefaultMixTest, AnotherOfficesDefaultFadesSurviveOrAreTold)
+{
+    struct Case {
+        const char* name;
+        int otherType;
+        TModalResult answer;  // mrNone: nothing asked
+        int musicStartVol;    // stored in the end
+    };
+    const Case cases[] = {{"jingles", etJingle, mrNone, 35},
+                          {"songs, re-read", etMusic, mrNo, 50},
+                          {"songs, written", etMusic, mrYes, 35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateFaderTable({{0, "Default", 20, 30, 0.5, 1.5, 2.5, 2, 1.2, false, -300, -1200, true},
+                          {etJingle, "Default", 10, 90, 0, 0, 1, 0.5, 0, false}});
+        DefaultFaders = TDefaultFaders{};
+        station.dialogs.clear();
+        station.dialogs.AnswerForm([&](QDialog& dialog) {
+            auto& form = dynamic_cast<TFr_DefaultMix&>(dialog);
+            EXPECT_TRUE(RunInChildProcess([&] {
+                LoadDefaultFaders();
+                const TDefaultFaders read = DefaultFaders;
+                DefaultFaders.Entries[static_cast<size_t>(DefaultFadeIndex(c.otherType))]
+                    .StartVolume = c.otherType == etJingle ? 40 : 50;
+                return WriteDefaultFaders(read, TRowWrite::Check).saved;
+            }));
+            form.SEStartVol->setValue(35);
+            if (c.answer != mrNone)
+                station.dialogs.Answer(c.answer);
+            form.BtnSave->click();
+            if (c.answer == mrNo) {
+                EXPECT_EQ(form.result(), 0) << "the window stays open";
+                EXPECT_EQ(form.SEStartVol->value(), 50);
+                EXPECT_EQ(DefaultRows(etMusic).at(0).startVol, 50);
+                form.BtnSave->click();
+            }
+            return static_cast<TModalResult>(form.result());
+        });
+        ShowDefaultMixSettings();
+        const auto& asked = station.dialogs.asked();
+        ASSERT_EQ(asked.size(), c.answer == mrNone ? 1u : 2u);
+        EXPECT_EQ(asked.back().answer, mrOk);
+        if (c.answer != mrNone) {
+            EXPECT_NE(asked[0].message.text.find("Песни, Фейд начала, громкость (%): сохранено "
+                                                 "«50», у вас «35»"),
+                      std::string::npos)
+                << asked[0].message.text;
+        }
+        EXPECT_EQ(DefaultRows(etMusic).at(0).startVol, c.musicStartVol);
+        EXPECT_EQ(DefaultRows(etJingle).at(0).startVol, c.otherType == etJingle ? 40 : 10);
+        EXPECT_EQ(DefaultRows(etMusic).at(0).endVol, 30);
+    }
+}
+
 TEST_F(DefaultMixTest, CancelWritesNothing)
 {
     CreateFaderTable({{0, "Default", 20, 30, 0.5, 1.5, 2.5, 2, 1.2, false}});
@@ -420,7 +485,9 @@ TEST_F(DefaultMixTest, ASaveThatFailsIsReportedAndKeepsTheWindowOpen)
 TEST_F(DefaultMixTest, LevelDefaultsLiveInTheTypesDefaultRowBesideItsFades)
 {
     EXPECT_FALSE(ReadLevelDefaults(0));  // no table yet
-    EXPECT_FALSE(WriteLevelDefaults(0, {-100, -900, true}, true));
+    EXPECT_FALSE(WriteLevelDefaults(0, ReadLevelDefaults(0).value_or(TLevelDefaults{}),
+                                    {-100, -900, true}, true, TRowWrite::Overwrite)
+                     .written);
 
     CreateFaderTable({{0, "Other", 10, 10, 0, 0, 0, 0, 0, false, -50, -50, false},
                       {0, "Default", 80, 70, 1, 2, 3, 1.5, 0.5, true, -300, -1200, true}});
@@ -432,7 +499,9 @@ TEST_F(DefaultMixTest, LevelDefaultsLiveInTheTypesDefaultRowBesideItsFades)
     EXPECT_FALSE(ReadLevelDefaults(5));
 
     // Without the mode the RMS flag stays; the fades of the row stay in every case.
-    ASSERT_TRUE(WriteLevelDefaults(0, {-150, -1000, false}, false));
+    ASSERT_TRUE(WriteLevelDefaults(0, ReadLevelDefaults(0).value_or(TLevelDefaults{}),
+                                   {-150, -1000, false}, false, TRowWrite::Overwrite)
+                    .written);
     std::vector<FaderRow> rows = DefaultRows(0);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].hPeak, -150);
@@ -443,7 +512,9 @@ TEST_F(DefaultMixTest, LevelDefaultsLiveInTheTypesDefaultRowBesideItsFades)
     EXPECT_EQ(ReadRows()[0].hPeak, -50);  // another name is not the type's default
 
     // A type without a "Default" row gets one.
-    ASSERT_TRUE(WriteLevelDefaults(5, {-200, -700, true}, true));
+    ASSERT_TRUE(WriteLevelDefaults(5, ReadLevelDefaults(5).value_or(TLevelDefaults{}),
+                                   {-200, -700, true}, true, TRowWrite::Overwrite)
+                    .written);
     rows = DefaultRows(5);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].hPeak, -200);
@@ -452,7 +523,10 @@ TEST_F(DefaultMixTest, LevelDefaultsLiveInTheTypesDefaultRowBesideItsFades)
 
     // Saving the default fades afterwards keeps the levels.
     LoadDefaultFaders();
-    WriteDefaultFaders();
+    const TDefaultFaders asRead = DefaultFaders;
+    DefaultFaders.Entries[0].StartVolume = 70;
+    EXPECT_TRUE(WriteDefaultFaders(asRead, TRowWrite::Check).saved);
+    EXPECT_EQ(DefaultRows(0).at(0).startVol, 70);
     EXPECT_EQ(DefaultRows(5).at(0).hPeak, -200);
     EXPECT_EQ(DefaultRows(0).at(0).hRms, -1000);
 }

@@ -78,7 +78,7 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     setMinimumSize(900, 500);
     Model.Open(item);
     read_ = settings_ = ReadFadeEditSettings();
-    levels_ = ReadFadeLevelTargets(Model.item.Kind);
+    levelsRead_ = levels_ = ReadFadeLevelTargets(Model.item.Kind);
     repeat_.On = settings_.RepeatMode;
     rmsMode_ = levels_.RmsMode;
     auto* root = new QVBoxLayout(this);
@@ -652,7 +652,18 @@ void TFSetMixWave::SaveClick()
     // A change typed just before saving is saved as it is shown.
     ApplyPendingAmplification(true);
     WriteFadeEditSettings(Settings(), read_);
-    WriteFadeLevelTargets(Model.item.Kind, levels_);
+    const TLevelDefaultsSave levels =
+        WriteFadeLevelTargets(Model.item.Kind, levelsRead_, levels_, TRowWrite::Check);
+    if (!levels.conflicts.empty()) {
+        if (AskRowConflict("уровней по умолчанию", levels.conflicts, LevelDefaultCaptions) ==
+            TRowConflictAnswer::Reread) {
+            levelsRead_ = FadeLevelTargets(levels.stored);
+            levels_ = FadeLevelTargets(levels.merged);
+            SetRmsMode(levels_.RmsMode);
+            return;
+        }
+        WriteFadeLevelTargets(Model.item.Kind, levelsRead_, levels_, TRowWrite::Overwrite);
+    }
     if (shapeChanged_ && autoPicked_)
         SetTypeMixShapeName(Model.item.Kind, CBShape->currentText().toStdString());
     done(mrOk);

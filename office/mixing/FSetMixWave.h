@@ -173,6 +173,7 @@ private:
     TFadeEditSettings settings_;
     TFadeEditSettings read_;
     TFadeLevelTargets levels_;
+    TFadeLevelTargets levelsRead_;  // the type's level targets as the window read them
     int playState_ = 0;  // 0 stopped, 1 paused, 2 playing
     uint64_t amplificationDue_ = 0;  // tick of the pending amplification change, 0: none
     double position_ = 0;

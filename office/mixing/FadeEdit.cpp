@@ -314,9 +314,24 @@ TFadeLevelTargets ReadFadeLevelTargets(int type)
     return targets;
 }
 
-bool WriteFadeLevelTargets(int type, const TFadeLevelTargets& targets)
+namespace {
+
+TLevelDefaults Levels(const TFadeLevelTargets& targets)
 {
-    return WriteLevelDefaults(type, {targets.PeakTarget, targets.RmsTarget, targets.RmsMode}, true);
+    return {targets.PeakTarget, targets.RmsTarget, targets.RmsMode};
+}
+
+}  // namespace
+
+TFadeLevelTargets FadeLevelTargets(const TLevelDefaults& levels)
+{
+    return {levels.RmsMode, levels.PeakLevel, levels.RmsLevel};
+}
+
+TLevelDefaultsSave WriteFadeLevelTargets(int type, const TFadeLevelTargets& read,
+                                         const TFadeLevelTargets& targets, TRowWrite mode)
+{
+    return WriteLevelDefaults(type, Levels(read), Levels(targets), true, mode);
 }
 
 bool TFadeRepeat::CanStart(int id, int playState) const

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "office/mixing/DefaultMix.h"
 #include "shared/media/MediaFileRec.h"
 
 // The handles of the waveform, also the drag modes.
@@ -115,8 +116,12 @@ struct TFadeLevelTargets {
 // From the type's default row: a missing row gives peak mode and targets of 0; an RMS target
 // of -0.99 dB or louder is not meant and becomes -8 dB.
 TFadeLevelTargets ReadFadeLevelTargets(int type);
-// False when the table cannot be written; the stored defaults then stay as they were.
-bool WriteFadeLevelTargets(int type, const TFadeLevelTargets& targets);
+// Writes the targets and the mode that changed from `read` (as the editor read them) into
+// the type's default row (office/shell/RowMerge.h); a table that cannot be written leaves the
+// stored defaults as they were.
+TLevelDefaultsSave WriteFadeLevelTargets(int type, const TFadeLevelTargets& read,
+                                         const TFadeLevelTargets& targets, TRowWrite mode);
+TFadeLevelTargets FadeLevelTargets(const TLevelDefaults& levels);
 
 // The play channel and its spare of the same file. With repeat on, the spare starts at the
 // play channel's mix point and the two change roles, so that the element loops through its

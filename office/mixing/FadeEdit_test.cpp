@@ -196,7 +196,11 @@ TEST_F(FadeEditStationTest, LevelTargetsOfTheTypesDefaultRow)
     ASSERT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
     const std::pair<int, int> cases[] = {{-50, -800}, {-99, -800}, {-100, -100}, {-1200, -1200}};
     for (const auto& [stored, read] : cases) {
-        ASSERT_TRUE(WriteFadeLevelTargets(etJingle, {true, -300, stored}));
+        const TFadeLevelTargets before =
+            FadeLevelTargets(ReadLevelDefaults(etJingle).value_or(TLevelDefaults{}));
+        ASSERT_TRUE(
+            WriteFadeLevelTargets(etJingle, before, {true, -300, stored}, TRowWrite::Overwrite)
+                .written);
         targets = ReadFadeLevelTargets(etJingle);
         EXPECT_TRUE(targets.RmsMode);
         EXPECT_EQ(targets.PeakTarget, -300);

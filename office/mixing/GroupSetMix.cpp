@@ -91,26 +91,37 @@ constexpr float UsualRmsTarget = -9;
 
 }  // namespace
 
-void LoadGroupLevelDefaults(int type, TGroupMixSettings& settings)
+TLevelDefaults GroupLevels(const TGroupMixSettings& settings)
 {
-    settings.RmsBlock = ReadRmsBlockSize();
-    if (const std::optional<TLevelDefaults> levels = ReadLevelDefaults(type)) {
-        settings.PeakTarget = static_cast<float>(levels->PeakLevel / 100.0);
-        settings.RmsTarget = static_cast<float>(levels->RmsLevel / 100.0);
-    }
-    if (settings.RmsTarget > LoudestRmsTarget)
-        settings.RmsTarget = UsualRmsTarget;
-}
-
-void SaveGroupLevelDefaults(int type, const TGroupMixSettings& settings)
-{
-    if (!settings.MeasuresLevel())
-        return;
-    WriteRmsBlockSize(settings.RmsBlock);
     TLevelDefaults levels;
     levels.PeakLevel = FloatToHundredths(settings.PeakTarget);
     levels.RmsLevel = FloatToHundredths(settings.RmsTarget);
-    WriteLevelDefaults(type, levels, false);
+    return levels;
+}
+
+void SetGroupLevels(TGroupMixSettings& settings, const TLevelDefaults& levels)
+{
+    settings.PeakTarget = static_cast<float>(levels.PeakLevel / 100.0);
+    settings.RmsTarget = static_cast<float>(levels.RmsLevel / 100.0);
+}
+
+TLevelDefaults LoadGroupLevelDefaults(int type, TGroupMixSettings& settings)
+{
+    settings.RmsBlock = ReadRmsBlockSize();
+    if (const std::optional<TLevelDefaults> levels = ReadLevelDefaults(type))
+        SetGroupLevels(settings, *levels);
+    if (settings.RmsTarget > LoudestRmsTarget)
+        settings.RmsTarget = UsualRmsTarget;
+    return GroupLevels(settings);
+}
+
+TLevelDefaultsSave SaveGroupLevelDefaults(int type, const TLevelDefaults& read,
+                                          const TGroupMixSettings& settings, TRowWrite mode)
+{
+    if (!settings.MeasuresLevel())
+        return {true, {}, read, read};
+    WriteRmsBlockSize(settings.RmsBlock);
+    return WriteLevelDefaults(type, read, GroupLevels(settings), false, mode);
 }
 
 namespace {
@@ -357,7 +368,7 @@ void TFGroupSetMix::LoadModes(int type)
     if (ShowAutoGleanTemplate(type, shape))
         GroupMixSettings.Shape = shape;
     ClearChangeBlock(GroupMixSettings.Change);
-    LoadGroupLevelDefaults(type, GroupMixSettings);
+    levelsRead_ = LoadGroupLevelDefaults(type, GroupMixSettings);
 }
 
 void TFGroupSetMix::Run()
@@ -491,16 +502,28 @@ void TFGroupSetMix::ApplyForm()
     s.LevelMode = static_cast<uint8_t>(RGLevel->checkedId());
 }
 
-void TFGroupSetMix::SaveModes()
+bool TFGroupSetMix::SaveModes()
 {
-    SaveGroupLevelDefaults(type_, GroupMixSettings);
+    const TLevelDefaultsSave saved =
+        SaveGroupLevelDefaults(type_, levelsRead_, GroupMixSettings, TRowWrite::Check);
+    if (saved.conflicts.empty())
+        return true;
+    if (AskRowConflict("уровней по умолчанию", saved.conflicts, LevelDefaultCaptions) ==
+        TRowConflictAnswer::Overwrite) {
+        SaveGroupLevelDefaults(type_, levelsRead_, GroupMixSettings, TRowWrite::Overwrite);
+        return true;
+    }
+    levelsRead_ = saved.stored;
+    SetGroupLevels(GroupMixSettings, saved.merged);
+    ShowLevelMode();
+    return false;
 }
 
 void TFGroupSetMix::BtnRunClick()
 {
     ApplyForm();
-    SaveModes();
-    done(mrOk);
+    if (SaveModes())
+        done(mrOk);
 }
 
 bool ShowGroupSetMix(int type)

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "office/mixing/DefaultMix.h"
 #include "shared/audio/MixShapes.h"
 #include "shared/media/MediaFileRec.h"
 
@@ -47,11 +48,15 @@ void ClearChangeBlock(TMixParams& mix, bool hint = false);
 
 // The level defaults of the element type into the settings: the RMS block from the station
 // ini, the peak and RMS targets from the type's "Default" row (an RMS target above −5 dB,
-// too loud to be meant, becomes −9 dB). What cannot be read keeps the settings' values.
-void LoadGroupLevelDefaults(int type, TGroupMixSettings& settings);
-// Stores the RMS block and the targets of a measuring level mode (2 or 3) as the type's
-// defaults; other modes store nothing. Failures are ignored: the files are still changed.
-void SaveGroupLevelDefaults(int type, const TGroupMixSettings& settings);
+// too loud to be meant, becomes −9 dB). What cannot be read keeps the settings' values. The
+// targets as they are then in the settings, in hundredths of a dB.
+TLevelDefaults LoadGroupLevelDefaults(int type, TGroupMixSettings& settings);
+// Stores the RMS block and, of the targets of a measuring level mode (2 or 3), those that
+// changed from `read` (as LoadGroupLevelDefaults gave them) as the type's defaults
+// (office/shell/RowMerge.h); other modes store nothing. A table that cannot be written is
+// passed by: the files are still changed.
+TLevelDefaultsSave SaveGroupLevelDefaults(int type, const TLevelDefaults& read,
+                                          const TGroupMixSettings& settings, TRowWrite mode);
 
 // What the settings did to one file.
 struct TGroupMixChange {
@@ -104,7 +109,9 @@ public:
     void LevelModeClick();
     void BtnLevelHelpClick();
     void ApplyForm();
-    void SaveModes();
+    // Stores the level defaults; false when they stay unsaved (the user chose to read them
+    // again, the window shows them).
+    bool SaveModes();
     void BtnRunClick();
 
 private:
@@ -116,6 +123,7 @@ private:
 
     int type_ = 0;
     bool filling_ = false;
+    TLevelDefaults levelsRead_;  // the type's level targets as the window read them
 };
 
 // Clears the settings, asks for them for files of the element type; true on "Выполнить"

@@ -23,6 +23,7 @@
 #include "office/shell/ShellTestStation.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/sql/Table.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/Engine.h"
 #include "shared/audio/FAutoAmplif.h"
@@ -148,7 +149,10 @@ protected:
         LoadSettings();
         BuildTablePaths();
         EXPECT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
-        EXPECT_TRUE(WriteLevelDefaults(etMusic, {-300, -1200, false}, true));
+        EXPECT_TRUE(WriteLevelDefaults(etMusic,
+                                       ReadLevelDefaults(etMusic).value_or(TLevelDefaults{}),
+                                       {-300, -1200, false}, true, TRowWrite::Overwrite)
+                        .written);
         tone = station.Path("tone.wav").string();
         EXPECT_EQ(WriteSndfile(tone, 44100, 2, std::vector<int16_t>(2 * 44100 * 2, 8000)), "");
         GroupMixSettings = TGroupMixSettings{};
@@ -189,11 +193,15 @@ TEST_F(GroupSoundTest, LevelDefaultsComeFromTheTypesRowAndTheStationIni)
     EXPECT_FLOAT_EQ(none.PeakTarget, 0);
     EXPECT_FLOAT_EQ(none.RmsTarget, -9);
 
-    ASSERT_TRUE(WriteLevelDefaults(etJingle, {-100, -450, false}, true));
+    ASSERT_TRUE(WriteLevelDefaults(etJingle, ReadLevelDefaults(etJingle).value_or(TLevelDefaults{}),
+                                   {-100, -450, false}, true, TRowWrite::Overwrite)
+                    .written);
     LoadGroupLevelDefaults(etJingle, none);
     EXPECT_FLOAT_EQ(none.PeakTarget, -1);
     EXPECT_FLOAT_EQ(none.RmsTarget, -9);
-    ASSERT_TRUE(WriteLevelDefaults(etJingle, {-100, -500, false}, true));
+    ASSERT_TRUE(WriteLevelDefaults(etJingle, ReadLevelDefaults(etJingle).value_or(TLevelDefaults{}),
+                                   {-100, -500, false}, true, TRowWrite::Overwrite)
+                    .written);
     LoadGroupLevelDefaults(etJingle, none);
     EXPECT_FLOAT_EQ(none.RmsTarget, -5);
 }
@@ -244,6 +252,68 @@ TEST_F(GroupSoundTest, AutomaticPickGreysTheLengthAndTheAutoMixAndStoresTheLevel
     EXPECT_EQ(stored->PeakLevel, -100);
     EXPECT_EQ(stored->RmsLevel, -1400);
     EXPECT_EQ(ReadRmsBlockSize(), 50);
+}
+
+// Office A has the group sound open when office B stores level defaults of the songs: B's
+// peak target stays beside A's RMS target; an RMS target both set is told, naming both, and
+// nothing is written: "Перечитать" shows B's target, which the next run keeps; "Записать"
+// writes A's.
+TEST_F(GroupSoundTest, LevelDefaultsAnotherOfficeStoredMeanwhileSurviveOrAreTold)
+{
+    struct Case {
+        const char* name;
+        int otherPeak, otherRms;  // B's, in hundredths
+        TModalResult answer;      // mrNone: nothing asked
+        int peak, rms;            // stored in the end
+    };
+    const Case cases[] = {{"peak", -500, -1200, mrNone, -500, -1400},
+                          {"RMS, re-read", -300, -1000, mrNo, -300, -1000},
+                          {"RMS, written", -300, -1000, mrYes, -300, -1400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteLevelDefaults(etMusic,
+                                       ReadLevelDefaults(etMusic).value_or(TLevelDefaults{}),
+                                       {-300, -1200, false}, true, TRowWrite::Overwrite)
+                        .written);
+        GroupMixSettings = TGroupMixSettings{};
+        station.dialogs.clear();
+        AnswerChooser(mrOk);
+        station.dialogs.AnswerForm([&](QDialog& form) {
+            auto& window = static_cast<TFGroupSetMix&>(form);
+            EXPECT_TRUE(RunInChildProcess([&] {
+                TGroupMixSettings other;
+                const TLevelDefaults read = LoadGroupLevelDefaults(etMusic, other);
+                other.LevelMode = 2;
+                other.PeakTarget = static_cast<float>(c.otherPeak / 100.0);
+                other.RmsTarget = static_cast<float>(c.otherRms / 100.0);
+                return SaveGroupLevelDefaults(etMusic, read, other, TRowWrite::Check).written;
+            }));
+            Radio(window.RGLevel, 3)->click();
+            window.SELevel->setValue(-14);
+            if (c.answer != mrNone)
+                station.dialogs.Answer(c.answer);
+            window.BtnRun->click();
+            if (c.answer == mrNo) {
+                EXPECT_EQ(window.result(), 0) << "the window stays open";
+                EXPECT_DOUBLE_EQ(window.SELevel->value(), -10);
+                EXPECT_EQ(ReadLevelDefaults(etMusic)->RmsLevel, -1000);
+                window.BtnRun->click();
+            }
+            return window.result();
+        });
+        ASSERT_TRUE(ShowGroupSetMix(etMusic));
+        const auto& asked = station.dialogs.asked();
+        ASSERT_EQ(asked.size(), c.answer == mrNone ? 2u : 3u) << "the chooser, the window";
+        if (c.answer != mrNone) {
+            EXPECT_NE(asked[1].message.text.find("Уровень RMS: сохранено «-1000», у вас «-1400»"),
+                      std::string::npos)
+                << asked[1].message.text;
+        }
+        const std::optional<TLevelDefaults> stored = ReadLevelDefaults(etMusic);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->PeakLevel, c.peak);
+        EXPECT_EQ(stored->RmsLevel, c.rms);
+    }
 }
 
 TEST_F(GroupSoundTest, ManualValuesAndShiftsComeFromTheirEditorsAndClosingStoresNothing)

@@ -20,7 +20,7 @@ std::function<bool(TSongCard&)> SlippingEditSongCard = DefaultSlippingEditSongCa
 
 bool DefaultSlippingEditSongCard(TSongCard& card)
 {
-    return EditSongCard(QApplication::activeWindow(), card);
+    return EditSongCard(QApplication::activeWindow(), card, TSongOrigin::Base);
 }
 
 TFPlayListerWindow::TFPlayListerWindow(const std::vector<TUnfilledSlot>& unfilled, QWidget* parent) : QDialog(parent)

@@ -661,11 +661,21 @@ bool TTextSet::eventFilter(QObject* watched, QEvent* event)
 
 void TTextSet::DropSet(int fromRow, int toRow)
 {
-    if (listedPlan_ < 0 || !schedule_->MoveText(listedPlan_, listedDay_, fromRow, toRow, Now()))
+    if (listedPlan_ < 0)
         return;
+    const TTextMove moved = schedule_->MoveText(listedPlan_, listedDay_, fromRow, toRow, Now());
+    if (moved == TTextMove::Refused)
+        return;
+    if (moved == TTextMove::Reread)
+        DataBaseMessage(
+            "Объявления этого времени изменены другим рабочим местом: порядок не "
+            "сохранен. Показаны объявления, как они записаны сейчас",
+            mtWarning, mbOKOnly);
     ShowCell(listedPlan_ + HeaderRows, listedDay_ + 1);
-    SGSets->selectRow(toRow);
-    ShowSetText(toRow);
+    if (moved == TTextMove::Moved) {
+        SGSets->selectRow(toRow);
+        ShowSetText(toRow);
+    }
     ShowValues();
 }
 

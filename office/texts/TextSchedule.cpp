@@ -55,6 +55,27 @@ int PositionOf(const TMPBlock& block, const std::string& name)
     return 0;
 }
 
+// Puts a text of a cell's row at its number: a row behind a gap in the numbering is not shown,
+// and storing the cell drops it.
+void PutNumbered(std::vector<std::string>& names, int number, std::string name)
+{
+    const auto at = static_cast<size_t>(std::max(0, number));
+    if (names.size() >= at)
+        names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
+}
+
+// The texts of `from` that `in` lacks (letter case ignored).
+std::vector<std::string> Missing(const std::vector<std::string>& from,
+                                 const std::vector<std::string>& in)
+{
+    std::vector<std::string> missing;
+    for (const std::string& name : from)
+        if (std::none_of(in.begin(), in.end(),
+                         [&](const std::string& other) { return SameText(other, name); }))
+            missing.push_back(name);
+    return missing;
+}
+
 }  // namespace
 
 bool TScheduleFilter::Shows(int timeMs, int32_t color) const
@@ -124,13 +145,27 @@ void TTextSchedule::LoadSets()
         const auto day = static_cast<size_t>(std::floor(q.Fields(0).AsFloat()) - first_);
         if (day >= days_.size())
             continue;
-        auto& names = plan->Blocks[day].Names;
-        const auto number = static_cast<size_t>(std::max(0, q.Fields(2).AsInteger()));
-        // A row behind a gap in the numbering is not shown; storing the cell drops it.
-        if (names.size() >= number)
-            names.insert(names.begin() + static_cast<std::ptrdiff_t>(number),
-                         CompleteTextName(textsFolder_, q.Fields(3).AsString()));
+        PutNumbered(plan->Blocks[day].Names, q.Fields(2).AsInteger(),
+                    CompleteTextName(textsFolder_, q.Fields(3).AsString()));
     }
+    for (TMPlan& plan : plans_)
+        for (TMPBlock& block : plan.Blocks)
+            block.Stored = block.Names;
+}
+
+std::vector<std::string> TTextSchedule::ReadCell(TDateTime date, int timeMs) const
+{
+    TQuery q;
+    q.SQL.Add("SELECT FNumber, FName FROM " + Quoted(textSet_) +
+              " WHERE FDate = :day AND FTime = :time ORDER BY FNumber");
+    q.ParamByName("day").SetAsDate(date);
+    q.ParamByName("time").SetAsTime(MsToTime(timeMs));
+    q.Open();
+    std::vector<std::string> names;
+    for (; !q.Eof(); q.Next())
+        PutNumbered(names, q.Fields(0).AsInteger(),
+                    CompleteTextName(textsFolder_, q.Fields(1).AsString()));
+    return names;
 }
 
 std::vector<int32_t> TTextSchedule::Colors() const
@@ -212,20 +247,38 @@ void TTextSchedule::FillGrid(TReportGrid& grid) const
     }
 }
 
-void TTextSchedule::StoreBlock(int plan, int day)
+bool TTextSchedule::StoreBlock(int plan, int day)
 {
     TMPlan& row = plans_.at(static_cast<size_t>(plan));
     TMPBlock& block = row.Blocks.at(static_cast<size_t>(day));
     const TDateTime date = days_.at(static_cast<size_t>(day)).Date;
     // The block's old rows go and its new ones come with nobody writing in between.
     const THeldTables held({textSet_});
+    std::vector<std::string> names = block.Names;
+    if (const std::vector<std::string> stored = ReadCell(date, row.TimeMs);
+        stored != block.Stored) {
+        // Another workplace changed the cell since it was read: the user's change goes onto
+        // the cell as it is now, the texts the user added joining it and those removed leaving
+        // it. An order of the user's own cannot be put onto another's: the cell is read again.
+        const std::vector<std::string> added = Missing(block.Names, block.Stored);
+        const std::vector<std::string> removed = Missing(block.Stored, block.Names);
+        if (added.empty() && removed.empty()) {
+            block.Names = block.Stored = stored;
+            return false;
+        }
+        names = stored;
+        std::erase_if(names,
+                      [&](const std::string& name) { return Missing({name}, removed).empty(); });
+        for (const std::string& name : Missing(added, names))
+            names.push_back(name);
+    }
     TQuery erase;
     erase.SQL.Add("DELETE FROM " + Quoted(textSet_) + " WHERE FDate = :day AND FTime = :time");
     erase.ParamByName("day").SetAsDate(date);
     erase.ParamByName("time").SetAsTime(MsToTime(row.TimeMs));
     erase.ExecSQL();
     int number = 0;
-    for (const std::string& name : block.Names) {
+    for (const std::string& name : names) {
         if (name.empty())
             continue;
         TQuery insert;
@@ -237,15 +290,8 @@ void TTextSchedule::StoreBlock(int plan, int day)
         insert.ParamByName("name").SetAsString(name);
         insert.ExecSQL();
     }
-    block.Names.clear();
-    TQuery back;
-    back.SQL.Add("SELECT FName FROM " + Quoted(textSet_) +
-                 " WHERE FDate = :day AND FTime = :time ORDER BY FNumber");
-    back.ParamByName("day").SetAsDate(date);
-    back.ParamByName("time").SetAsTime(MsToTime(row.TimeMs));
-    back.Open();
-    for (; !back.Eof(); back.Next())
-        block.Names.push_back(back.Fields(0).AsString());
+    block.Names = block.Stored = ReadCell(date, row.TimeMs);
+    return true;
 }
 
 void TTextSchedule::ToggleCurrent(int plan, int day, int step)
@@ -269,21 +315,21 @@ void TTextSchedule::ToggleCurrent(int plan, int day, int step)
     ShowValues();
 }
 
-bool TTextSchedule::MoveText(int plan, int day, int from, int to, TDateTime now)
+TTextMove TTextSchedule::MoveText(int plan, int day, int from, int to, TDateTime now)
 {
     std::vector<std::string>& names =
         plans_.at(static_cast<size_t>(plan)).Blocks.at(static_cast<size_t>(day)).Names;
     const int count = static_cast<int>(names.size());
     if (Moment(plan, day) < now || from == to || from < 0 || to < 0 || from >= count || to >= count)
-        return false;
+        return TTextMove::Refused;
     const auto at = [&](int i) { return names.begin() + i; };
     if (from < to)
         std::rotate(at(from), at(from + 1), at(to + 1));
     else
         std::rotate(at(to), at(from), at(from + 1));
-    StoreBlock(plan, day);
+    const bool stored = StoreBlock(plan, day);
     ShowValues();
-    return true;
+    return stored ? TTextMove::Moved : TTextMove::Reread;
 }
 
 bool TTextSchedule::AddTime(int timeMs) const

@@ -22,6 +22,14 @@ class TReportGrid;
 struct TMPBlock {
     bool Marked = false;
     std::vector<std::string> Names;
+    std::vector<std::string> Stored;  // the names as the cell's rows held them when read
+};
+
+// What became of a text moved within its cell.
+enum class TTextMove : uint8_t {
+    Moved,
+    Refused,  // a moment before now, or a position outside the cell: nothing changed
+    Reread,   // another workplace changed the cell meanwhile: it was read again, not written
 };
 
 // One shown announcement time with one cell per day of the period.
@@ -87,15 +95,17 @@ public:
     // The page's grid: "ДН", "Дата", "Итого" and one row per time, one column per day.
     void FillGrid(TReportGrid& grid) const;
 
-    // Writes a cell's names as its rows, numbered from 0, and reads them back.
-    void StoreBlock(int plan, int day);
+    // Writes a cell's names as its rows, numbered from 0, and reads them back. Where another
+    // workplace changed the cell's rows since they were read, the texts the user added to or
+    // removed from the cell are added to or removed from the rows as they are now; a change
+    // of order alone is not written (false): the cell then holds the rows as they are now.
+    bool StoreBlock(int plan, int day);
     // The double click on a cell: assigns the current text to the cell, or to every
     // `step`-th day from it (step 0: the cell only), where the clicked cell lacks it, or
     // removes it where the clicked cell holds it.
     void ToggleCurrent(int plan, int day, int step);
-    // Moves a text of a cell to another position; false (nothing changed) for a moment
-    // before `now` or a position outside the cell.
-    bool MoveText(int plan, int day, int from, int to, TDateTime now);
+    // Moves a text of a cell to another position and stores the cell.
+    TTextMove MoveText(int plan, int day, int from, int to, TDateTime now);
 
     // Adds an announcement time; false when it exists already (shown or not).
     bool AddTime(int timeMs) const;
@@ -112,6 +122,8 @@ public:
 
 private:
     void LoadSets();
+    // The names of the rows of a moment, numbered as loading shows them.
+    std::vector<std::string> ReadCell(TDateTime date, int timeMs) const;
 
     std::string textNet_;
     std::string textSet_;

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "office/reports/ReportGrid.h"
 #include "office/texts/TextSchedule.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
+#include "shared/station/StationTestRows.h"
 #include "shared/station/TextNames.h"
 
 namespace {
@@ -233,14 +236,71 @@ TEST_F(TextScheduleTest, TextsAreReorderedOnlyAtComingMoments)
     }
     TTextSchedule schedule = Loaded(monday, monday + 6);
     const TDateTime now = monday + 0.5;
-    EXPECT_FALSE(schedule.MoveText(0, 0, 0, 2, now));
+    EXPECT_EQ(schedule.MoveText(0, 0, 0, 2, now), TTextMove::Refused);
     EXPECT_EQ(Rows(monday, H9), (std::vector<std::string>{"0:a.txt", "1:b.txt", "2:c.txt"}));
-    EXPECT_TRUE(schedule.MoveText(0, 1, 0, 2, now));
+    EXPECT_EQ(schedule.MoveText(0, 1, 0, 2, now), TTextMove::Moved);
     EXPECT_EQ(Rows(monday + 1, H9), (std::vector<std::string>{"0:b.txt", "1:c.txt", "2:a.txt"}));
-    EXPECT_TRUE(schedule.MoveText(0, 1, 2, 0, now));
+    EXPECT_EQ(schedule.MoveText(0, 1, 2, 0, now), TTextMove::Moved);
     EXPECT_EQ(Rows(monday + 1, H9), (std::vector<std::string>{"0:a.txt", "1:b.txt", "2:c.txt"}));
-    EXPECT_FALSE(schedule.MoveText(0, 1, 1, 1, now));
-    EXPECT_FALSE(schedule.MoveText(0, 1, 1, 3, now));
+    EXPECT_EQ(schedule.MoveText(0, 1, 1, 1, now), TTextMove::Refused);
+    EXPECT_EQ(schedule.MoveText(0, 1, 1, 3, now), TTextMove::Refused);
+}
+
+// Office A has the schedule open when office B assigns or removes a text at Monday 9:00:
+// A's own assignment, removal or reordering in that cell keeps B's change; an order of A's own
+// that B's change has made meaningless is not written, and A's cell shows B's rows.
+TEST_F(TextScheduleTest, AnotherOfficesChangeOfACellSurvivesTheSchedulesOwn)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;              // at the start
+        std::function<void(TTextSchedule&)> other;  // B, on its own schedule
+        std::function<void(TTextSchedule&)> mine;   // A, on the schedule read before
+        std::vector<std::string> stored;
+    };
+    const TDateTime now = monday - 1;
+    const auto toggle = [](const char* text) {
+        return [text](TTextSchedule& schedule) {
+            schedule.SetCurrent(text);
+            schedule.ToggleCurrent(0, 0, 0);
+        };
+    };
+    const Case cases[] = {
+        {"assign beside",
+         {"a.txt"},
+         toggle("b.txt"),
+         toggle("c.txt"),
+         {"0:a.txt", "1:b.txt", "2:c.txt"}},
+        {"remove beside",
+         {"a.txt", "b.txt"},
+         toggle("c.txt"),
+         toggle("a.txt"),
+         {"0:b.txt", "1:c.txt"}},
+        {"reorder after a removal",
+         {"a.txt", "b.txt", "c.txt"},
+         toggle("b.txt"),
+         [&](TTextSchedule& schedule) {
+             EXPECT_EQ(schedule.MoveText(0, 0, 0, 2, now), TTextMove::Reread);
+             EXPECT_EQ(schedule.Plans()[0].Blocks[0].Names,
+                       (std::vector<std::string>{"a.txt", "c.txt"}));
+         },
+         {"0:a.txt", "1:c.txt"}},
+    };
+    AddTime(H9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecStationSql("DELETE FROM \"" + textSet + "\"");
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            Row(monday, H9, static_cast<int>(i), c.rows[i]);
+        TTextSchedule officeA = Loaded(monday, monday + 6);
+        ASSERT_TRUE(RunInChildProcess([&] {
+            TTextSchedule officeB = Loaded(monday, monday + 6);
+            c.other(officeB);
+            return true;
+        }));
+        c.mine(officeA);
+        EXPECT_EQ(Rows(monday, H9), c.stored);
+    }
 }
 
 TEST_F(TextScheduleTest, TimesAreAddedOnceAndRemovedWithTheirAssignments)

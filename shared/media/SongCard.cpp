@@ -125,26 +125,10 @@ void ReadSongRecord(TDataSet& data, TSongCard& card)
     TSongRecordReader(data).Read(card);
 }
 
-bool WriteSongRecord(const TSongCard& card, bool resetLastUse, const std::string& baseSongPath)
+void PutSongRecord(TDataSet& table, const TSongCard& card, bool inserted, bool resetLastUse)
 {
-    TTable table;
-    table.TableName = baseSongPath;
-    // The writer lock is held from the look-up to the post, so two programs adding the same
-    // file at once store one row.
-    table.Exclusive = true;
-    try {
-        table.Open();
-    } catch (const std::exception&) {
-        return false;
-    }
     const TMediaFileRec& e = card.Element;
     const TMixParams& m = e.Mix;
-    const bool found = table.Locate("FPath", {SqlValue(e.Path.str())}, {TLocateOption::loCaseInsensitive});
-    const bool inserted = !found;
-    if (found)
-        table.Edit();
-    else
-        table.Insert();
     table.FieldByName("FCategory").SetAsString(e.Category.view());
     table.FieldByName("FPath").SetAsString(UpperCaseText(e.Path.view()));
     table.FieldByName("FArtist").SetAsString(e.Artist.view());
@@ -195,6 +179,28 @@ bool WriteSongRecord(const TSongCard& card, bool resetLastUse, const std::string
         table.FieldByName("FYoRelease").SetAsInteger(card.ReleaseYear);
     } catch (const std::exception&) {
     }
+}
+
+bool WriteSongRecord(const TSongCard& card, bool resetLastUse, const std::string& baseSongPath)
+{
+    TTable table;
+    table.TableName = baseSongPath;
+    // The writer lock is held from the look-up to the post, so two programs adding the same
+    // file at once store one row.
+    table.Exclusive = true;
+    try {
+        table.Open();
+    } catch (const std::exception&) {
+        return false;
+    }
+    const bool found = table.Locate("FPath", {SqlValue(card.Element.Path.str())},
+                                    {TLocateOption::loCaseInsensitive});
+    const bool inserted = !found;
+    if (found)
+        table.Edit();
+    else
+        table.Insert();
+    PutSongRecord(table, card, inserted, resetLastUse);
     table.Post();
     table.FlushBuffers();
     table.Close();

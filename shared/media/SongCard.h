@@ -64,6 +64,10 @@ private:
     std::vector<TField*> fields_;
 };
 
+// Puts the card into the fields of the data set's current BaseSong record (being edited, or
+// `inserted`): what WriteSongRecord stores. A new record and `resetLastUse` clear the last use;
+// a new record starts its rotation at 0, another keeps the card's.
+void PutSongRecord(TDataSet& table, const TSongCard& card, bool inserted, bool resetLastUse);
 // Stores the card into the BaseSong table file `baseSongPath` (the station's table path):
 // the row with the card's path (letter case ignored) is updated, else a row is added.
 // True when a row was added; false when one was updated or the table could not be opened.

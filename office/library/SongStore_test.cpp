@@ -1,0 +1,273 @@
+#include "office/library/SongStore.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "office/library/FrOrg.h"
+#include "office/library/FrOrgCommands.h"
+#include "office/library/LibraryTestStation.h"
+#include "office/library/SongEdStyle.h"
+#include "platform/db/sql/Query.h"
+#include "platform/testing/ChildProcess.h"
+
+namespace {
+
+using S = LibraryTestStation;
+
+const std::string SongPath = "\\A\\ONE.MP3";
+
+// One song, "Группа - Песня", a hit of the category "Хиты"; the categories "Поп" and "Джаз"
+// besides, the style "Рок" and the day part "*".
+class SongStoreTest : public ::testing::Test {
+public:
+    SongStoreTest()
+    {
+        for (const char* category : {"Хиты", "Поп", "Джаз"})
+            S::Exec("INSERT INTO " + S::Table(kUseStyleTable) + " (FType, FName) VALUES (0, \"" +
+                    category + "\")");
+        S::Exec("INSERT INTO " + S::Table(kUseStyleTable) + " (FType, FName) VALUES (1, \"Рок\")");
+        S::Exec("INSERT INTO " + S::Table(kDayPartTable) + " (FName) VALUES (\"*\")");
+        station.Tone("A/ONE.MP3");
+        song_.Element.Path = SongPath;
+        song_.Element.Title = "Песня";
+        song_.Element.Artist = "Группа";
+        song_.Element.Category = "Хиты";
+        song_.Element.Style = "Рок";
+        song_.DayPart = "*";
+        song_.Element.Mix.Length = 180;
+        song_.DateAdded = 45000;
+        song_.ReleaseYear = 2001;
+        Seed();
+    }
+    // The song's row as the test begins.
+    void Seed() const { WriteSongRecord(song_, false, LibraryTable(kBaseSongTable)); }
+    ~SongStoreTest() override
+    {
+        SetLibraryMixTools({});
+        LibrarySongList.clear();
+    }
+
+    // The song's row, as the library reads it.
+    static TSongCard Stored()
+    {
+        TQuery query;
+        query.SQL.Add("SELECT * FROM " + S::Table(kBaseSongTable) + " WHERE FPath = :P");
+        query.ParamByName("P").SetAsString(SongPath);
+        query.Open();
+        TSongCard card;
+        if (!query.Eof())
+            ReadSongRecord(query, card);
+        return card;
+    }
+    static int Songs()
+    {
+        TQuery query;
+        query.SQL.Add("SELECT COUNT(*) FROM " + S::Table(kBaseSongTable));
+        query.Open();
+        return query.Fields(0).AsInteger();
+    }
+    // Another office gives the song the category, through the library's own save.
+    static bool SecondOfficeSetsCategory(const char* category)
+    {
+        return RunInChildProcess([category] {
+            const TSongCard read = Stored();
+            TSongCard card = read;
+            card.Element.Category = category;
+            return StoreSongCard(read, card, TSongOrigin::Base, false, TRowWrite::Check).state ==
+                   TSongStore::Saved;
+        });
+    }
+    // The song card editor on the song as read from the base: `edit` acts on it between the
+    // second office's save and "Сохранить параметры".
+    bool EditInTheCardEditor(const std::function<void()>& between,
+                             const std::function<void(TSongEdStyleForm&)>& edit)
+    {
+        TSongCard read = Stored();
+        std::unique_ptr<TSongEdStyleForm> editor = CreateSongCardEditor(nullptr);
+        AddSongToEditor(*editor, read, TSongOrigin::Base);
+        station.dialogs.AnswerForm([&](QDialog& dialog) {
+            auto& form = static_cast<TSongEdStyleForm&>(dialog);
+            between();
+            edit(form);
+            form.BtnSaveClick();
+            return dialog.result();
+        });
+        return RunSongCardEditor(*editor, read);
+    }
+    static void ChooseCategory(TSongEdStyleForm& editor, const char* category)
+    {
+        QListWidget& box = *editor.AttributeBoxes[usCategory];
+        box.setCurrentItem(box.findItems(QString::fromUtf8(category), Qt::MatchExactly).front());
+    }
+    static std::string ShownCategory(TSongEdStyleForm& editor)
+    {
+        const QListWidgetItem* item = editor.AttributeBoxes[usCategory]->currentItem();
+        return item ? item->text().toStdString() : std::string();
+    }
+    // The browser's list as read.
+    static void LoadList()
+    {
+        LibrarySongList =
+            LoadBrowserSongs(std::nullopt, std::nullopt, "", 0, nullptr, 0, nullptr, 0).Songs;
+        ASSERT_EQ(LibrarySongList.size(), 1u);
+    }
+
+    LibraryTestStation station;
+    TSongCard song_;
+};
+
+// Every save of the library that stores a song it read earlier, with another office changing
+// the song's category between the reading and the saving: the category stays, beside what the
+// save changed.
+TEST_F(SongStoreTest, AnotherOfficesCategoryOutlivesEverySaveOfASongReadEarlier)
+{
+    struct Case {
+        const char* save;
+        std::function<void(SongStoreTest&)> run;  // reads, lets the other office save, saves
+        std::function<void(const TSongCard&)> saved;
+    };
+    const auto otherOffice = [] { ASSERT_TRUE(SecondOfficeSetsCategory("Поп")); };
+    const Case cases[] = {
+        {"song card editor",
+         [&](SongStoreTest& t) {
+             EXPECT_TRUE(t.EditInTheCardEditor(
+                 otherOffice, [](TSongEdStyleForm& editor) { editor.EName->setText("Осень"); }));
+         },
+         [](const TSongCard& song) { EXPECT_EQ(song.Element.Title.str(), "Осень"); }},
+        {"field of the chosen songs",
+         [&](SongStoreTest&) {
+             LoadList();
+             otherOffice();
+             EXPECT_EQ(RewriteSongsField({0}, sfArtist, "Кино"), 1);
+             EXPECT_EQ(LibrarySongList[0].Element.Category.str(), "Поп");
+         },
+         [](const TSongCard& song) { EXPECT_EQ(song.Element.Artist.str(), "Кино"); }},
+        {"last use cleared",
+         [&](SongStoreTest&) {
+             S::Exec("UPDATE " + S::Table(kBaseSongTable) + " SET FDateUsed = 45100");
+             LoadList();
+             otherOffice();
+             ResetLastUse({LibrarySongList[0]}, 1);
+         },
+         [](const TSongCard& song) { EXPECT_EQ(song.LastUse, 0); }},
+        {"group sound",
+         [&](SongStoreTest&) {
+             LoadList();
+             otherOffice();
+             TLibraryMixTools tools;
+             tools.ApplyGroupSetMix = [](TMediaFileRec& item) {
+                 item.Mix.MixOut = 3;
+                 TGroupSoundChange change;
+                 change.Mix = true;
+                 return change;
+             };
+             std::vector<TSongCard> chosen{LibrarySongList[0]};
+             EXPECT_EQ(ApplyGroupSound(chosen, tools), 1);
+         },
+         [](const TSongCard& song) { EXPECT_FLOAT_EQ(song.Element.Mix.MixOut, 3); }},
+        {"fade editor of the browser",
+         [&](SongStoreTest&) {
+             TLibraryMixTools tools;
+             tools.EditMixModal = [&](TMediaFileRec& item, bool, bool) {
+                 otherOffice();
+                 item.Mix.FadeOut = 2;
+                 return true;
+             };
+             SetLibraryMixTools(tools);
+             TOrgFrame frame;
+             frame.Init();
+             frame.ListSong->setCurrentRow(0);
+             frame.ListSongDblClick();
+             EXPECT_EQ(LibrarySongList[0].Element.Category.str(), "Поп");
+             frame.FormClose();
+         },
+         [](const TSongCard& song) { EXPECT_FLOAT_EQ(song.Element.Mix.FadeOut, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.save);
+        Seed();
+        c.run(*this);
+        const TSongCard song = Stored();
+        EXPECT_EQ(song.Element.Category.str(), "Поп");
+        c.saved(song);
+        EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
+    }
+}
+
+// Both offices choose a category: the editor tells it, naming both, and writes nothing.
+// "Перечитать" shows the other office's category with the user's title, which the next save
+// writes beside it; "Записать" writes the user's category.
+TEST_F(SongStoreTest, ACategoryBothOfficesChoseIsToldInTheCardEditor)
+{
+    struct Case {
+        TModalResult answer;
+        const char* category;  // stored in the end
+    };
+    for (const Case& c : {Case{mrNo, "Поп"}, Case{mrYes, "Джаз"}}) {
+        SCOPED_TRACE(c.answer);
+        Seed();
+        station.dialogs.clear();
+        const bool stored = EditInTheCardEditor(
+            [] { ASSERT_TRUE(SecondOfficeSetsCategory("Поп")); },
+            [&](TSongEdStyleForm& editor) {
+                ChooseCategory(editor, "Джаз");
+                editor.EName->setText("Осень");
+                station.dialogs.Answer(c.answer);
+                if (c.answer != mrNo)
+                    return;
+                editor.BtnSaveClick();
+                EXPECT_EQ(editor.BatchSize(), 1u) << "the card stays";
+                EXPECT_EQ(ShownCategory(editor), "Поп");
+                EXPECT_EQ(editor.EName->text().toStdString(), "Осень");
+                EXPECT_EQ(Stored().Element.Title.str(), "Песня") << "nothing written";
+            });
+        EXPECT_TRUE(stored);
+        const auto& asked = station.dialogs.asked();
+        ASSERT_GE(asked.size(), 1u);
+        EXPECT_NE(asked[0].message.text.find("Запись песни «Группа - Песня» изменена другим "
+                                             "рабочим местом"),
+                  std::string::npos)
+            << asked[0].message.text;
+        EXPECT_NE(asked[0].message.text.find("Категория: сохранено «Поп», у вас «Джаз»"),
+                  std::string::npos)
+            << asked[0].message.text;
+        EXPECT_EQ(Stored().Element.Category.str(), c.category);
+        EXPECT_EQ(Stored().Element.Title.str(), "Осень");
+    }
+}
+
+// A song another office deleted meanwhile is told by the editor and kept in its list; the
+// commands over the chosen songs pass it by; none of them adds it again.
+TEST_F(SongStoreTest, ASongDeletedMeanwhileIsNotAddedAgain)
+{
+    const auto deleteSong = [] {
+        ASSERT_TRUE(RunInChildProcess([] {
+            TQuery q;
+            q.SQL.Add("DELETE FROM " + S::Table(kBaseSongTable));
+            q.ExecSQL();
+            return q.RowsAffected() == 1;
+        }));
+    };
+    EXPECT_FALSE(EditInTheCardEditor(
+        deleteSong, [](TSongEdStyleForm& editor) { editor.EName->setText("Осень"); }));
+    bool told = false;
+    for (const auto& asked : station.dialogs.asked())
+        told = told || asked.message.text.find("Запись песни «Группа - Песня» не найдена") !=
+                           std::string::npos;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(Songs(), 0);
+
+    Seed();
+    LoadList();
+    deleteSong();
+    EXPECT_EQ(RewriteSongsField({0}, sfArtist, "Кино"), 0);
+    ResetLastUse({LibrarySongList[0]}, 1);
+    EXPECT_EQ(Songs(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+
+// Saving a row a window read earlier, while another workplace may have changed it since.
+//
+// One rule for every window that keeps a row and saves it later (the cards of clients, spots,
+// agents, songs and jingles, the account parameters of an order, the order reminders, the
+// default fades and level defaults):
+// - The window keeps the row's values as it read them. Its save takes the row's table as it
+//   always did (inside its THeldTables scope), finds the row again and writes only the columns
+//   whose value the user changed; what another workplace wrote meanwhile into the other
+//   columns stays.
+// - A column the user changed that another workplace also changed meanwhile, to another value,
+//   is a conflict: nothing of the row is written, and the window asks the user
+//   (AskRowConflict), naming each such field with both values:
+//   "Записать" saves again, the user's values over the other workplace's in those columns too;
+//   "Перечитать" writes nothing: the window takes the row as it is stored now as its row as
+//   read, and shows it with the user's changes that met no conflict, so that the next save
+//   writes those.
+// - A row that another workplace deleted (or renamed: its key moved) is not found: the save
+//   says so (RowGoneText where the window has no words of its own) and writes nothing; it never
+//   adds the row again.
+// - A command that sets values on many rows at once (the user gives them for all of them)
+//   writes only what it sets, over whatever is stored: TRowWrite::Overwrite.
+// Values are compared as stored: a blank equals 0, "" and false, and numbers equal within a
+// float's precision.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/sql/DB.h"
+
+// Puts a record's values into the current record's fields, as the save writes them.
+using TRowWriter = std::function<void(TDataSet&)>;
+// Takes a record's values from the current record's fields.
+using TRowReader = std::function<void(TDataSet&)>;
+
+struct TRowConflict {
+    std::string Record;  // which row, for a message over several rows; may be empty
+    std::string Column;
+    std::string Stored;  // as the other workplace left it, as text
+    std::string Mine;
+};
+
+enum class TRowWrite : uint8_t {
+    Check,      // a conflict writes nothing
+    Overwrite,  // the user's values go over the other workplace's
+};
+
+class TRowMerge {
+public:
+    // `row` stands on the row, found again under the save's held tables. `asRead` writes the
+    // record as the window read it, `asTyped` as the user left it; the columns they write
+    // differently are the user's changes. Leaves `row` as it found it.
+    TRowMerge(TDataSet& row, const TRowWriter& asRead, const TRowWriter& asTyped);
+
+    const std::vector<TRowConflict>& Conflicts() const { return conflicts_; }
+
+    // Writes the user's changes into the row and posts it; with Check and a conflict, writes
+    // nothing and gives false.
+    bool Post(TRowWrite mode);
+    // The row as stored now (after Post: as written).
+    void ReadStored(const TRowReader& reader);
+    // The row as stored now with the user's changes that meet no conflict: what the window
+    // shows after "Перечитать".
+    void ReadMerged(const TRowReader& reader);
+
+private:
+    // Whether the user changed any column.
+    bool Changed() const;
+    // The user's changes into the row being edited; the conflicting ones only when asked.
+    void PutChanges(bool withConflicting);
+
+    TDataSet& row_;
+    std::vector<SqlValue> typed_;
+    std::vector<bool> changed_;
+    std::vector<bool> conflicting_;
+    std::vector<TRowConflict> conflicts_;
+};
+
+// Whether two stored values are the same value.
+bool SameStoredValue(const SqlValue& a, const SqlValue& b);
+
+// The fields of the message, by column.
+struct TRowFieldCaption {
+    const char* Column;
+    const char* Caption;
+};
+
+enum class TRowConflictAnswer : uint8_t { Overwrite, Reread };
+// Tells that another workplace changed what the user changed in `record` ("клиента «Кофейня
+// Зерно»") and asks "Записать" or "Перечитать". An unanswered question re-reads (writes
+// nothing).
+TRowConflictAnswer AskRowConflict(const std::string& record,
+                                  const std::vector<TRowConflict>& conflicts,
+                                  const std::vector<TRowFieldCaption>& captions);
+
+// A row the save no longer finds: "Запись <record> не найдена: ..."
+std::string RowGoneText(const std::string& record);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <functional>
+
+// Runs `work` in a forked child process, as another program on the same machine would run it,
+// and waits for the child to end: how tests show what a second workplace's save does between
+// this process's reading and writing. True when `work` returned true; false when it returned
+// false, threw or the child died.
+bool RunInChildProcess(const std::function<bool()>& work);
