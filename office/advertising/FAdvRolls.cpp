@@ -461,8 +461,12 @@ void TAdvRolls::SBSaveClick()
     const TRollEdit edit = EditOfControls();
     TRollApplyResult result = ApplyRollEdit(*selected_, edit);
     if (!result.conflicts.empty()) {
-        if (AskRowConflict("ролика «" + selected_->Name + "»", result.conflicts,
-                           RollFieldCaptions) == TRowConflictAnswer::Reread) {
+        const TRowConflictAnswer answer =
+            AskRowConflict("ролика «" + selected_->Name + "»", result.conflicts, RollFieldCaptions);
+        // The catalogue read again while the question was up: the spot is chosen anew.
+        if (!selected_)
+            return;
+        if (answer == TRowConflictAnswer::Reread) {
             *selected_ = result.stored;
             ShowRollValues(&result.merged);
             SetModified();
@@ -610,8 +614,11 @@ void TAdvRolls::SBSetMixClick()
 {
     if (!selected_)
         return;
+    // The spot is known by its name across the editor and the question: its record may be
+    // freed meanwhile (the catalogue read again).
+    const std::string name = selected_->Name;
     TMediaFileRec item;
-    if (!LoadRollItem(lists_.AdvFolder, selected_->Name, item)) {
+    if (!LoadRollItem(lists_.AdvFolder, name, item)) {
         texts_->Dialog("RecRemoved", mtError, mbOKOnly, "Запись ролика не найдена");
         return;
     }
@@ -623,11 +630,11 @@ void TAdvRolls::SBSetMixClick()
     }
     const TMixParams read = item.Mix;
     if (EditMixModal(item, true, true, SharedPlayer())) {
-        TRollMixSave saved = SaveRollItem(selected_->Name, read, item.Mix);
+        TRollMixSave saved = SaveRollItem(name, read, item.Mix);
         if (!saved.conflicts.empty() &&
-            AskRowConflict("ролика «" + selected_->Name + "»", saved.conflicts,
-                           RollFieldCaptions) == TRowConflictAnswer::Overwrite)
-            saved = SaveRollItem(selected_->Name, read, item.Mix, TRowWrite::Overwrite);
+            AskRowConflict("ролика «" + name + "»", saved.conflicts, RollFieldCaptions) ==
+                TRowConflictAnswer::Overwrite)
+            saved = SaveRollItem(name, read, item.Mix, TRowWrite::Overwrite);
         if (!saved.saved && saved.conflicts.empty()) {
             texts_->Dialog("RecRemoved", mtError, mbOKOnly, "Запись ролика не найдена");
             // The edits were not written: the list keeps the length of the values last stored.
@@ -637,8 +644,8 @@ void TAdvRolls::SBSetMixClick()
         // other workplace's.
         item.Mix = saved.stored;
     }
-    selected_->Size = AirLength(item.Mix);
-    const std::string name = selected_->Name;
+    if (selected_)
+        selected_->Size = AirLength(item.Mix);
     ShowRolls();
     FindRoll(name);
 }
