@@ -271,21 +271,29 @@ bool TAdvCatalogue::Updater()
         if (Progress)
             Progress(text, percent);
     };
+    // A reading that fails (its table held by another workplace, or damaged) stays asked for,
+    // as do the readings after it, so that the next pass reads them; the progress goes.
+    auto read = [this, &progress](TAdvReload flag, void (TAdvCatalogue::*step)()) {
+        if (!Flags[flag])
+            return;
+        try {
+            (this->*step)();
+        } catch (...) {
+            Flags[flag] = true;
+            progress("", -1);
+            throw;
+        }
+    };
     progress("Чтение клиентов", 0);
-    if (Flags[arClients])
-        ReadClients();
+    read(arClients, &TAdvCatalogue::ReadClients);
     progress("Чтение роликов", 10);
-    if (Flags[arRolls])
-        ReadRolls();
+    read(arRolls, &TAdvCatalogue::ReadRolls);
     progress("Чтение агентов", 15);
-    if (Flags[arAgents])
-        UpdateAgents();
+    read(arAgents, &TAdvCatalogue::UpdateAgents);
     progress("Чтение заказов", 20);
-    if (Flags[arOrders])
-        ReadOrders();
+    read(arOrders, &TAdvCatalogue::ReadOrders);
     progress("Чтение рекламы", 25);
-    if (Flags[arUsedRolls])
-        ReadUsedRolls();
+    read(arUsedRolls, &TAdvCatalogue::ReadUsedRolls);
     progress("", -1);
     const bool show = Flags[arShowClients];
     Flags[arShowClients] = false;

@@ -80,6 +80,10 @@ TF_AdvClient::TF_AdvClient(TAdvCatalogue& lists, QWidget* parent)
     DelayTimer->setSingleShot(true);
     DelayTimer->setInterval(100);
     connect(DelayTimer, &QTimer::timeout, this, &TF_AdvClient::DelayTimerTimer);
+    RetryTimer = new QTimer(this);
+    RetryTimer->setSingleShot(true);
+    RetryTimer->setInterval(1000);
+    connect(RetryTimer, &QTimer::timeout, this, &TF_AdvClient::Updater);
     SGClient->SetColWidths(1, 50);
     KeepColPercents(*SGClient, {100, 0});
     connect(SGClient, &TStringGrid::SelectionChanged, this, &TF_AdvClient::SGClientClick);
@@ -160,7 +164,14 @@ void TF_AdvClient::Updater()
         ShowProgress(text, static_cast<float>(percent));
     };
     const bool rolls = lists_.Flags[arRolls];
-    const bool show = lists_.Updater();
+    bool show = false;
+    try {
+        show = lists_.Updater();
+    } catch (...) {
+        // Told by the error report, which counts repeats in one message; tried again.
+        RetryTimer->start();
+        throw;
+    }
     if (rolls)
         TabAdvRolls->FillValueBoxes();
     if (show)

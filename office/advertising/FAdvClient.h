@@ -64,6 +64,9 @@ public:
     // Once a day, 100 ms after the first reload: the reminder of ending orders.
     void DelayTimerTimer();
     QTimer* DelayTimer;
+    // Reads the lists again while a reading fails, so that the page fills itself once the
+    // tables are free.
+    QTimer* RetryTimer;
 
 private:
     // The client records are about to be freed: the list shows none of them until it is shown

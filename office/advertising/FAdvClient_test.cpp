@@ -10,6 +10,7 @@
 #include "office/advertising/AdvTestStation.h"
 #include "office/shell/OfficeLockWaitInForce.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/ui/Grids.h"
 #include "shared/ZMSetIni.h"
@@ -35,9 +36,9 @@ protected:
 };
 
 // The client page reads the lists again (after a change of an order or a spot) while another
-// workplace holds the clients' table: the reading fails, and the page is not left disabled by
-// it, so that the next reading, once the table is free, shows the clients.
-TEST_F(ClientPageTest, AReadingThatMetAHeldTableLeavesThePageUsable)
+// workplace holds the clients' table: the reading fails, the page is not left disabled by it,
+// and it reads again by itself until the table is free, then shows the clients.
+TEST_F(ClientPageTest, AReadingThatMetAHeldTableLeavesThePageUsableAndFillsItOnceTheTableIsFree)
 {
     ShowAdvManager();
     TFAdvMain& manager = *AdvManagerWindow();
@@ -55,8 +56,8 @@ TEST_F(ClientPageTest, AReadingThatMetAHeldTableLeavesThePageUsable)
     }
     EXPECT_TRUE(clients.PC->isEnabled());
     EXPECT_TRUE(clients.SGClient->isEnabled());
-    readAgain();
-    EXPECT_TRUE(clients.FindClient("Bolt"));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return clients.FindClient("Bolt"); }));
+    EXPECT_TRUE(clients.PC->isEnabled());
 }
 
 }  // namespace
