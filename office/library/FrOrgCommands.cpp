@@ -145,6 +145,25 @@ bool SetListSongField(int index, int code, const std::string& text)
     return SetSongField(LibrarySongList[static_cast<size_t>(index)], code, text);
 }
 
+namespace {
+
+// Stores what changed from `read` to `card` over whatever another workplace stored, and gives
+// the card its row as then stored. A song no longer in BaseSong is not added again: the card is
+// put back as read. Whether it was stored.
+bool StoreOverStored(const TSongCard& read, TSongCard& card)
+{
+    const TSongStoreResult result =
+        StoreSongCard(read, card, TSongOrigin::Base, false, TRowWrite::Overwrite);
+    if (result.state == TSongStore::Gone) {
+        card = read;
+        return false;
+    }
+    card = result.stored;
+    return true;
+}
+
+}  // namespace
+
 int RewriteSongsField(const std::vector<int>& indexes, int code, const std::string& text)
 {
     int stored = 0;
@@ -155,16 +174,10 @@ int RewriteSongsField(const std::vector<int>& indexes, int code, const std::stri
         const TSongCard read = card;
         if (!SetListSongField(index, code, text))
             continue;
-        // The value is given for every song chosen: it goes over whatever is stored, and the
-        // song's other fields stay as they are stored.
-        const TSongStoreResult result =
-            StoreSongCard(read, card, TSongOrigin::Base, false, TRowWrite::Overwrite);
-        if (result.state == TSongStore::Gone) {
-            card = read;
-            continue;
-        }
-        card = result.stored;
-        ++stored;
+        // The value is given for every song chosen, and the song's other fields stay as they
+        // are stored.
+        if (StoreOverStored(read, card))
+            ++stored;
     }
     return stored;
 }
@@ -199,15 +212,9 @@ int ApplyGroupSound(std::vector<TSongCard>& cards, const TLibraryMixTools& tools
         card.Element.Mix = onDisk.Mix;
         if (change.Mix)
             card.DateMark = std::floor(Date());
-        // The sound is measured from the file just now: it goes over whatever is stored.
-        const TSongStoreResult result =
-            StoreSongCard(read, card, TSongOrigin::Base, false, TRowWrite::Overwrite);
-        if (result.state == TSongStore::Gone) {
-            card = read;
-            continue;
-        }
-        card = result.stored;
-        ++stored;
+        // The sound is measured from the file just now.
+        if (StoreOverStored(read, card))
+            ++stored;
     }
     ShowProgress("", -1);
     return stored;

@@ -17,7 +17,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/db/paradox/FileLayer.h"
+#include "platform/db/paradox/PassThroughFiles.h"
 #include "platform/rtl/Clock.h"
 #include "platform/testing/BenchRatio.h"
 #include "shared/station/DataBase.h"
@@ -51,36 +51,21 @@ private:
 };
 
 // A slow disk: every write takes its bytes at 2 MB a second, every flush 5 ms.
-class SlowDisk final : public paradox::FileLayer {
+class SlowDisk final : public paradox::PassThroughFiles {
 public:
-    SlowDisk() { paradox::SetDefaultFiles(this); }
-    ~SlowDisk() override { paradox::SetDefaultFiles(nullptr); }
-    SlowDisk(const SlowDisk&) = delete;
-    SlowDisk& operator=(const SlowDisk&) = delete;
-
     void Write(int fd, const void* data, size_t size, uint64_t offset) override
     {
-        paradox::SystemFiles().Write(fd, data, size, offset);
+        PassThroughFiles::Write(fd, data, size, offset);
         Take(double(size) / 2048);
     }
     void Sync(int fd) override
     {
-        paradox::SystemFiles().Sync(fd);
+        PassThroughFiles::Sync(fd);
         Take(5);
-    }
-    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
-    void Remove(const std::filesystem::path& file) override { paradox::SystemFiles().Remove(file); }
-    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
-    {
-        paradox::SystemFiles().Rename(from, to);
-    }
-    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
-    {
-        return paradox::SystemFiles().Exchange(a, b);
     }
     void SyncFolder(const std::filesystem::path& folder) override
     {
-        paradox::SystemFiles().SyncFolder(folder);
+        PassThroughFiles::SyncFolder(folder);
         Take(5);
     }
 

@@ -14,6 +14,7 @@
 
 #include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/paradox/PassThroughFiles.h"
 #include "platform/db/sql/Query.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/rtl/Format.h"
@@ -823,50 +824,32 @@ struct Pipe {
 // writer of another process is in the middle of its write, with the file open and whatever it
 // holds, while the test's studio goes on. With `failFlush` the bytes are in the file while it
 // waits, and its flush then fails (a disk that filled up): the write is taken back.
-class HeldFirstWrite final : public paradox::FileLayer {
+class HeldFirstWrite final : public paradox::PassThroughFiles {
 public:
     HeldFirstWrite(const Pipe& begun, const Pipe& letGo, bool failFlush)
         : begun_(begun), letGo_(letGo), failFlush_(failFlush)
     {
-        paradox::SetDefaultFiles(this);
     }
-    ~HeldFirstWrite() override { paradox::SetDefaultFiles(nullptr); }
-    HeldFirstWrite(const HeldFirstWrite&) = delete;
-    HeldFirstWrite& operator=(const HeldFirstWrite&) = delete;
 
     void Write(int fd, const void* data, size_t size, uint64_t offset) override
     {
         if (held_) {
-            paradox::SystemFiles().Write(fd, data, size, offset);
+            PassThroughFiles::Write(fd, data, size, offset);
             return;
         }
         held_ = true;
         if (failFlush_)
-            paradox::SystemFiles().Write(fd, data, size, offset);
+            PassThroughFiles::Write(fd, data, size, offset);
         begun_.Send();
         letGo_.Wait();
         if (!failFlush_)
-            paradox::SystemFiles().Write(fd, data, size, offset);
+            PassThroughFiles::Write(fd, data, size, offset);
     }
     void Sync(int fd) override
     {
         if (failFlush_)
             throw EInOutError("cannot flush to disk", TFailureCause::DiskFull);
-        paradox::SystemFiles().Sync(fd);
-    }
-    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
-    void Remove(const std::filesystem::path& file) override { paradox::SystemFiles().Remove(file); }
-    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
-    {
-        paradox::SystemFiles().Rename(from, to);
-    }
-    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
-    {
-        return paradox::SystemFiles().Exchange(a, b);
-    }
-    void SyncFolder(const std::filesystem::path& folder) override
-    {
-        paradox::SystemFiles().SyncFolder(folder);
+        PassThroughFiles::Sync(fd);
     }
 
 private:
@@ -878,41 +861,25 @@ private:
 
 // A file layer of a process that dies the moment the text file would go (taken away or put in
 // its place): a studio killed after the file's rows went into the table.
-class DieWhenTheTextFileGoes final : public paradox::FileLayer {
+class DieWhenTheTextFileGoes final : public paradox::PassThroughFiles {
 public:
-    explicit DieWhenTheTextFileGoes(std::filesystem::path file) : file_(std::move(file))
-    {
-        paradox::SetDefaultFiles(this);
-    }
-    ~DieWhenTheTextFileGoes() override { paradox::SetDefaultFiles(nullptr); }
-    DieWhenTheTextFileGoes(const DieWhenTheTextFileGoes&) = delete;
-    DieWhenTheTextFileGoes& operator=(const DieWhenTheTextFileGoes&) = delete;
+    explicit DieWhenTheTextFileGoes(std::filesystem::path file) : file_(std::move(file)) {}
 
-    void Write(int fd, const void* data, size_t size, uint64_t offset) override
-    {
-        paradox::SystemFiles().Write(fd, data, size, offset);
-    }
-    void Sync(int fd) override { paradox::SystemFiles().Sync(fd); }
-    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
     void Remove(const std::filesystem::path& file) override
     {
         DieAt(file);
-        paradox::SystemFiles().Remove(file);
+        PassThroughFiles::Remove(file);
     }
     void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
         DieAt(to);
-        paradox::SystemFiles().Rename(from, to);
+        PassThroughFiles::Rename(from, to);
     }
     bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
     {
         DieAt(a);
         DieAt(b);
-        return paradox::SystemFiles().Exchange(a, b);
-    }
-    void SyncFolder(const std::filesystem::path& folder) override
-    {
-        paradox::SystemFiles().SyncFolder(folder);
+        return PassThroughFiles::Exchange(a, b);
     }
 
 private:
@@ -1066,43 +1033,28 @@ namespace {
 
 // A slow disk (2 MB a second, 5 ms a flush): every write moves the program's clock on by its
 // bytes, every flush by its time, so that the writer sees the disk's time on the test's clock.
-class SlowDisk final : public paradox::FileLayer {
+class SlowDisk final : public paradox::PassThroughFiles {
 public:
     static constexpr double BytesPerMs = 2048;
     static constexpr uint64_t FlushMs = 5;
 
-    explicit SlowDisk(ManualClock& clock) : clock_(clock) { Install(); }
-    ~SlowDisk() override { paradox::SetDefaultFiles(nullptr); }
-    // Back in place after another layer stood in for it.
-    void Install() { paradox::SetDefaultFiles(this); }
-    SlowDisk(const SlowDisk&) = delete;
-    SlowDisk& operator=(const SlowDisk&) = delete;
+    explicit SlowDisk(ManualClock& clock) : clock_(clock) {}
 
     void Write(int fd, const void* data, size_t size, uint64_t offset) override
     {
-        paradox::SystemFiles().Write(fd, data, size, offset);
+        PassThroughFiles::Write(fd, data, size, offset);
         owed_ += double(size) / BytesPerMs;
         clock_.Advance(uint64_t(owed_));
         owed_ -= std::floor(owed_);
     }
     void Sync(int fd) override
     {
-        paradox::SystemFiles().Sync(fd);
+        PassThroughFiles::Sync(fd);
         clock_.Advance(FlushMs);
-    }
-    void Truncate(int fd, uint64_t size) override { paradox::SystemFiles().Truncate(fd, size); }
-    void Remove(const std::filesystem::path& file) override { paradox::SystemFiles().Remove(file); }
-    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
-    {
-        paradox::SystemFiles().Rename(from, to);
-    }
-    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
-    {
-        return paradox::SystemFiles().Exchange(a, b);
     }
     void SyncFolder(const std::filesystem::path& folder) override
     {
-        paradox::SystemFiles().SyncFolder(folder);
+        PassThroughFiles::SyncFolder(folder);
         clock_.Advance(FlushMs);
     }
 
