@@ -41,6 +41,11 @@ void SortByText(std::vector<std::unique_ptr<T>>& list, Text text)
         list[i] = std::move(keyed[i].second);
 }
 
+void SortRollsByName(std::vector<std::unique_ptr<TAdvRollRec>>& rolls)
+{
+    SortByText(rolls, [](const TAdvRollRec& roll) -> const std::string& { return roll.Name; });
+}
+
 std::string TextOf(TDataSet& data, std::string_view column, size_t width)
 {
     TField* field = data.FindField(column);
@@ -359,7 +364,8 @@ void TAdvCatalogue::ReadRolls()
         }
         Rolls.push_back(std::move(roll));
     }
-    SortRolls();
+    // The watches let go of every spot above: the sort need not tell them again.
+    SortRollsByName(Rolls);
 }
 
 void ReadRollRow(TDataSet& row, TAdvRollRec& roll)
@@ -563,7 +569,8 @@ void TAdvCatalogue::SortClients()
 
 void TAdvCatalogue::SortRolls()
 {
-    SortByText(Rolls, [](const TAdvRollRec& roll) -> const std::string& { return roll.Name; });
+    SortRollsByName(Rolls);
+    Release(akRollPlaces);
 }
 
 void TAdvCatalogue::SortOrders()

@@ -122,6 +122,9 @@ enum TAdvRecordKind : uint8_t {
     akRolls = 4,
     akUsedRolls = 8,
     akAgents = 16,
+    // No record goes: the spots were sorted again (one added or renamed), so a spot may now
+    // stand at another place in the list.
+    akRollPlaces = 32,
 };
 using TAdvRecordKinds = uint8_t;
 
@@ -145,8 +148,9 @@ public:
     // every kind that refers to them (clients take their orders and spots; orders and spots
     // take the used-spot entries). The view then lets go of every record of those kinds, so
     // that nothing paints or acts on a freed one, and finds its records again by their keys
-    // when it is shown next. The watch ends with its object; one that outlives the catalogue
-    // has nothing left to do.
+    // when it is shown next. A view that names spots by their places in the list is told the
+    // same, with akRollPlaces, once the spots were sorted again. The watch ends with its
+    // object; one that outlives the catalogue has nothing left to do.
     class TWatch {
     public:
         TWatch(const TWatch&) = delete;
@@ -202,7 +206,8 @@ public:
     static void OrderSorting(std::vector<std::unique_ptr<TAdvUsedRoll>>& used);
 
 private:
-    // Tells every watch that records of these kinds are about to be freed.
+    // Tells every watch that records of these kinds are about to be freed (or, for
+    // akRollPlaces, that the spots took new places).
     void Release(TAdvRecordKinds kinds);
     void ClearOrders();
     void CountPlacements(TStationTable table, int fromPercent, int spanPercent,

@@ -195,8 +195,9 @@ TEST_F(AdvListsTest, AgentItemsKeepTheirAddressesAndRemovedOnesLeaveTheOrders)
 }
 
 // Every step that frees records tells the watches first, with the kinds that go and those
-// that refer to them, while the records are still there; a step that frees nothing tells
-// nothing, and a watch that ended (or outlives the catalogue) is told no more.
+// that refer to them, while the records are still there; a sort of the spots (after one was
+// added or renamed) tells that their places moved; a step that frees nothing tells nothing,
+// and a watch that ended (or outlives the catalogue) is told no more.
 TEST_F(AdvListsTest, WatchesAreToldWhatGoesBeforeItIsFreed)
 {
     AdvTestStation::AddRow(kAdvAgentTable, {{"FName", SqlValue(std::string("Petrov"))}});
@@ -222,6 +223,12 @@ TEST_F(AdvListsTest, WatchesAreToldWhatGoesBeforeItIsFreed)
          akRolls | akUsedRolls},
         {"client removed", [](TAdvCatalogue& l) { l.RemoveClient(*l.FindClient("Bolt")); },
          akClients | akOrders | akRolls | akUsedRolls},
+        {"spot renamed and sorted again",
+         [](TAdvCatalogue& l) {
+             l.FindRoll("Summer")->Name = "Autumn";
+             l.SortRolls();
+         },
+         akRollPlaces},
         {"agents read, none gone", [](TAdvCatalogue& l) { l.UpdateAgents(); }, std::nullopt},
         {"agents read, one gone",
          [](TAdvCatalogue& l) {

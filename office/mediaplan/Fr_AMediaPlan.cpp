@@ -569,7 +569,7 @@ void TFr_AMediaPlan::Run()
 
 void TFr_AMediaPlan::ForgetRecords(TAdvRecordKinds going)
 {
-    if (!(going & (akOrders | akRolls)))
+    if (!(going & (akOrders | akRolls | akRollPlaces)))
         return;
     if (const TAdvOrderRec* order = plan_.Order())
         forgotten_ = TOrderKey{order->Order, order->Year};

@@ -172,10 +172,10 @@ private:
     // The filter as the check lists stand, and back.
     TNetFilter TickedFilter() const;
     void ShowFilter(const TNetFilter& filter);
-    // Orders or spots of the catalogue are about to be freed: the page lets go of its order,
-    // its spots and everything that names spots by their place in the list (the loaded
-    // blocks, the block panel, the marks, the block clipboard), and loads the order again
-    // when it is shown.
+    // Orders or spots of the catalogue are about to be freed, or the spots took new places in
+    // the list: the page lets go of its order, its spots and everything that names spots by
+    // their place in the list (the loaded blocks, the block panel, the marks, the block
+    // clipboard, the account), and loads the order again when it is shown.
     void ForgetRecords(TAdvRecordKinds going);
 
     TAdvCatalogue& lists_;

@@ -1,5 +1,8 @@
 #include "office/mediaplan/Fr_AMediaPlan.h"
 
+#include <filesystem>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +23,9 @@
 #include "office/advertising/AdvMain.h"
 #include "office/advertising/AdvOrderOps.h"
 #include "office/advertising/AdvTables.h"
+#include "office/advertising/FAddRolls.h"
+#include "office/advertising/FAdvClient.h"
+#include "office/advertising/FAdvRolls.h"
 #include "office/mediaplan/BlockAnalysis.h"
 #include "office/mediaplan/FAdvMediaSet.h"
 #include "office/mediaplan/FrAdvDouble.h"
@@ -29,7 +35,9 @@
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/shell/ExchangeRate.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/audio/ToneFiles.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/Grids.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
@@ -415,19 +423,17 @@ TEST(Fr_AMediaPlanTest, TheAccountAndExportButtonsOpenTheirWindows)
     EXPECT_EQ(asked[2].formName, "FAdvExpTxtPGForm");
 }
 
-// The advertising manager as the office opens it, with its media plan and tariff pages, over
-// a station whose prices follow the exchange rate (30), in its own ini.
-class AdvManagerPricesTest : public ::testing::Test {
+// The advertising manager as the office opens it, with its media plan and tariff pages, in
+// the station's own ini.
+class AdvManagerTest : public ::testing::Test {
 protected:
-    AdvManagerPricesTest()
+    AdvManagerTest()
     {
         OfficeSettings = TOfficeSettings{};
         OfficeSettings.Bases = s.station.home.path().string();
         OfficeSettings.Advertisting = s.station.AdvFolder();
         CloseStationIni();
         ZMIni.IniFileName = (s.station.home.path() / "Station.ini").string();
-        StoreRate(30);
-        OfficeSettings.UseRate = true;
         SetMediaPlanPageMaker([](TAdvCatalogue& lists, QWidget* parent) -> QWidget* {
             return new TFr_AMediaPlan(lists, parent);
         });
@@ -437,7 +443,7 @@ protected:
             qobject_cast<TFr_AMediaPlan*>(page)->SelectOrder(&order);
         });
     }
-    ~AdvManagerPricesTest() override
+    ~AdvManagerTest() override
     {
         CloseAdvManager();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -450,6 +456,16 @@ protected:
     }
 
     MediaPlanTestStation s;
+};
+
+// The manager over a station whose prices follow the exchange rate (30).
+class AdvManagerPricesTest : public AdvManagerTest {
+protected:
+    AdvManagerPricesTest()
+    {
+        StoreRate(30);
+        OfficeSettings.UseRate = true;
+    }
 };
 
 // A new exchange rate stored on "Расценки рекламы" converts the prices; the media plan page of
@@ -484,6 +500,60 @@ TEST_F(AdvManagerPricesTest, AChangedExchangeRateBillsAtOnceInTheOpenManager)
     });
     plan.SBPrintAccount->click();
     EXPECT_EQ(toPay, "330.00");
+}
+
+// The media plan page shows order 1 with "Ролик А" placed tomorrow when a step of the spots
+// page gives the client's spots other places in the catalogue's list, freeing none. Shown
+// again, the page knows the spot in tomorrow's block as "Ролик А", so a double click there
+// takes it out, and no placement is written under the name of the spot that took its place.
+class AdvManagerSpotPlacesTest : public AdvManagerTest {
+protected:
+    void PlaceStepAndClickAgain(const std::function<void(TAdvRolls&)>& step)
+    {
+        ShowAdvManager();
+        TFAdvMain& manager = *AdvManagerWindow();
+        auto& plan = *qobject_cast<TFr_AMediaPlan*>(manager.TabMediaPlan);
+        manager.OpenMediaPlan(*manager.Lists().FindOrder(1, 2026));
+        ASSERT_EQ(plan.Plan().Current()->Name, "Ролик А");
+        plan.SGMediaDblClick(0, 1);
+        ASSERT_EQ(MediaPlanTestStation::Placements().size(), 1u);
+
+        TF_AdvClient& clients = *manager.F_AdvClient;
+        manager.PC->setCurrentWidget(&clients);
+        clients.FindRoll("Клиент", "Ролик Б");
+        step(*clients.TabAdvRolls);
+        ASSERT_EQ(manager.Lists().Rolls.front()->Name, "Ааа") << "the step moved no spot";
+
+        manager.PC->setCurrentWidget(&plan);
+        ASSERT_EQ(plan.Plan().Current()->Name, "Ролик А");
+        plan.Plan().Confirm = 2;  // a second spot of the client placed without the question
+        plan.SGMediaDblClick(0, 1);
+        EXPECT_EQ(MediaPlanTestStation::Placements(), std::vector<std::vector<SqlValue>>{});
+    }
+};
+
+TEST_F(AdvManagerSpotPlacesTest, ASpotRenamedToTheFrontLeavesThePlanItsSpots)
+{
+    PlaceStepAndClickAgain([](TAdvRolls& rolls) {
+        rolls.EName->setText(QString::fromUtf8("Ааа"));
+        rolls.SBRenameClick();
+    });
+}
+
+TEST_F(AdvManagerSpotPlacesTest, ASpotAddedToTheFrontLeavesThePlanItsSpots)
+{
+    const auto file = std::filesystem::path(s.station.AdvFolder()) / "Клиент" / "Ааа.wav";
+    std::filesystem::create_directories(file.parent_path());
+    WriteToneFile(file, ToneParams{});
+    PlaceStepAndClickAgain([this](TAdvRolls& rolls) {
+        s.station.dialogs.AnswerForm([](QDialog& form) {
+            auto& adding = static_cast<TFAddRollsForm&>(form);
+            adding.ListRoll->SetSelection({0, 1, 1, 1});
+            adding.BtnSaveClick();
+            return mrCancel;
+        });
+        rolls.SBAddClick();
+    });
 }
 
 }  // namespace

@@ -182,8 +182,8 @@ public:
     void UpdateShapeAndConnect();
     void GoToOrder(TAdvOrderRec* order);
     // Lets go of the order, its spots and the loaded blocks (which name spots by their place
-    // in the catalogue's list): the catalogue is about to free such records. GoToOrder and a
-    // new period load them again.
+    // in the catalogue's list): the catalogue is about to free such records, or has sorted its
+    // spots again. GoToOrder and a new period load them again.
     void ForgetOrder();
     // The period as the apply button takes it (clamped), then the plan loaded.
     void SetPeriod(TDateTime start, TDateTime end);
