@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -390,6 +391,35 @@ TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)
     window.Fr_Agent->SBSaveClick();
     EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FName, FPayMon, FPayProc")[0],
               (std::vector<SqlValue>{std::string("Sidorov"), int64_t{1}, int64_t{10}}));
+}
+
+// "Зарплата за" asks once a click, whether agents were added on the page or not: before any
+// add the button did nothing, and every add made it ask once more.
+TEST_F(AdvMainTest, ThePaySheetButtonAsksOnceAClick)
+{
+    TFAdvMain& window = Open();
+    window.PC->setCurrentWidget(window.Fr_Agent);
+    TFr_Agent& agents = *window.Fr_Agent;
+    const auto askedOnClick = [&] {
+        const size_t before = station.dialogs.asked().size();
+        agents.SBCash->click();
+        std::vector<std::string> texts;
+        for (size_t i = before; i < station.dialogs.asked().size(); ++i)
+            texts.push_back(station.dialogs.asked()[i].message.text);
+        return texts;
+    };
+    EXPECT_EQ(askedOnClick(), std::vector<std::string>{"Агент не выбран"});
+    for (const char* name : {"Petrov", "Ivanov"}) {
+        station.dialogs.AnswerForm([name](QDialog& form) {
+            form.findChild<QLineEdit*>("MyEdit")->setText(name);
+            form.findChild<QPushButton*>("BtnSave")->click();
+            return static_cast<TModalResult>(form.result());
+        });
+        agents.SBAddClick();
+    }
+    ASSERT_FALSE(agents.SelectedAgent().empty());
+    agents.CBMon->setCurrentIndex(-1);
+    EXPECT_EQ(askedOnClick(), std::vector<std::string>{"Не выбран месяц"});
 }
 
 // An agent's date never entered shows empty on the card, not as the first day of the calendar,

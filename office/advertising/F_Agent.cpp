@@ -118,6 +118,7 @@ TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), li
     connect(SBAdd, &QPushButton::clicked, this, &TFr_Agent::SBAddClick);
     connect(SBSave, &QPushButton::clicked, this, &TFr_Agent::SBSaveClick);
     connect(SBDel, &QPushButton::clicked, this, &TFr_Agent::SBDelClick);
+    connect(SBCash, &QPushButton::clicked, this, &TFr_Agent::SBCashClick);
 }
 
 void TFr_Agent::ViewAgent()
@@ -180,7 +181,6 @@ void TFr_Agent::SBAddClick()
         return;
     }
     lists_.SetFlag(arAgents);
-    connect(SBCash, &QPushButton::clicked, this, &TFr_Agent::SBCashClick);
     ViewAgent();
 }
 
