@@ -32,7 +32,6 @@
 #include "office/shell/AddShapeEditing.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
-#include "shared/TakenBackSaves.h"
 #include "office/shell/Zelmora.h"
 #include "office/shell/ZelmoraStart.h"
 #include "office/texts/FTextForm.h"
@@ -41,6 +40,7 @@
 #include "platform/ui/WindowPlace.h"
 #include "shared/ErrorReport.h"
 #include "shared/ProgramKind.h"
+#include "shared/TakenBackSaves.h"
 
 int main(int argc, char** argv)
 {

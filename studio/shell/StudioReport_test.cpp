@@ -828,8 +828,7 @@ class HeldFirstWrite final : public paradox::PassThroughFiles {
 public:
     HeldFirstWrite(const Pipe& begun, const Pipe& letGo, bool failFlush)
         : begun_(begun), letGo_(letGo), failFlush_(failFlush)
-    {
-    }
+    {}
 
     void Write(int fd, const void* data, size_t size, uint64_t offset) override
     {

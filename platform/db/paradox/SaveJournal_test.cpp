@@ -238,8 +238,8 @@ TEST_F(SaveJournalTest, AJournalOfASaveThatDoesNotFitItsTableIsSetAside)
     EXPECT_EQ(rows[2], before[2]);
     EXPECT_EQ(told, (std::vector<std::filesystem::path>{tables_[1], tables_[2]}));
     EXPECT_EQ(ReadWholeFile(dir_.file("A.db-journal.unmatched")), journal);
-    EXPECT_EQ(FileNames(), (std::set<std::string>{"A.db", "A.db-journal.unmatched", "B.db",
-                                                   "sub/C.db"}));
+    EXPECT_EQ(FileNames(),
+              (std::set<std::string>{"A.db", "A.db-journal.unmatched", "B.db", "sub/C.db"}));
 }
 
 // A file layer that, at its change number `at`, tells the parent so and waits to be killed.
