@@ -20,6 +20,7 @@
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
 #include "platform/db/paradox/SaveCrashLoop.h"
+#include "platform/db/paradox/TableRebuild.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/testing/TempFolder.h"
 
@@ -315,6 +316,24 @@ TEST_F(SaveJournalTest, AProcessKilledAtAnyStepOfASaveLeavesItWholeOrUndone)
     SetSaveTakenBackHandler(nullptr);
     EXPECT_GT(sawBefore, 10);
     EXPECT_GT(sawAfter, 2);
+}
+
+// A table object opened before its file was replaced (rebuilt by another workplace) takes the
+// new file when its first statement of the save reads it: the statement still belongs to the
+// save, and a save that does not finish takes it back too.
+TEST_F(SaveJournalTest, ATableReplacedBeforeItWasIncludedStaysInTheSave)
+{
+    const auto tables = OpenAll();
+    RebuildTable(tables_[0], {{"Name", FieldType::Alpha, 10}, {"Qty", FieldType::Short, 2}});
+    const auto before = ReadTables(tables_);
+    try {
+        SaveJournal save;
+        save.Include(tables);
+        Change(tables);
+        throw std::runtime_error("the caller's failure");
+    } catch (const std::runtime_error&) {}
+    EXPECT_EQ(ReadTables(tables_), before);
+    EXPECT_EQ(FileNames(), tableFiles_);
 }
 
 TEST_F(SaveJournalTest, AThreadHasOneSaveAtATime)
