@@ -3,6 +3,9 @@
 // For crash tests only: a file layer that stops after the N-th change, as if the process
 // died there (optionally half-way into a write); from then on every change fails.
 
+#include <functional>
+#include <utility>
+
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -15,6 +18,9 @@ public:
         : allowed_(allowed), torn_(tornWrite), canExchange_(canExchange)
     {}
     bool crashed() const { return crashed_; }
+    // Runs at the stop, before the change that is one too many: a test that has the process
+    // killed there never returns from it.
+    void AtStop(std::function<void()> atStop) { atStop_ = std::move(atStop); }
 
     void Write(int fd, const void* data, size_t size, uint64_t offset) override
     {
@@ -70,8 +76,11 @@ private:
     // True when this change is one too many; from then on every change fails.
     bool Step()
     {
-        if (!crashed_ && done_ == allowed_)
+        if (!crashed_ && done_ == allowed_) {
             crashed_ = true;
+            if (atStop_)
+                atStop_();
+        }
         ++done_;
         return crashed_;
     }
@@ -83,6 +92,7 @@ private:
     int done_ = 0;
     bool crashed_ = false;
     bool tornDone_ = false;
+    std::function<void()> atStop_;
 };
 
 }  // namespace paradox::testing

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/db/paradox/FileLayer.h"
+#include "platform/db/paradox/PassThroughFiles.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace paradox::testing {
 
-class FailingFiles final : public FileLayer {
+class FailingFiles final : public ForwardingFiles {
 public:
     FailingFiles() { SetDefaultFiles(this); }
     ~FailingFiles() override { SetDefaultFiles(nullptr); }
@@ -43,8 +43,6 @@ public:
         Check("cannot flush to disk", FileOf(fd));
         SystemFiles().Sync(fd);
     }
-    void Truncate(int fd, uint64_t size) override { SystemFiles().Truncate(fd, size); }
-    void Remove(const std::filesystem::path& file) override { SystemFiles().Remove(file); }
     void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
         Check("cannot rename " + from.string(), from);
@@ -54,10 +52,6 @@ public:
     {
         Check("cannot exchange " + a.string(), a);
         return SystemFiles().Exchange(a, b);
-    }
-    void SyncFolder(const std::filesystem::path& folder) override
-    {
-        SystemFiles().SyncFolder(folder);
     }
 
 private:

@@ -480,7 +480,6 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
         }
     }
     journal.entries = std::move(entries);
-    const std::vector<JournalEntry>& saved = journal.entries;
     const fs::path journalFile = JournalPath(tableFile);
     // Past the old end the file reads as zeros where nothing is written.
     std::string headAfter = head;
@@ -528,12 +527,8 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
         return headAfter;
     } catch (const Exception& e) {
         try {
-            if (journalReady) {
-                for (const JournalEntry& entry : saved)
-                    files.Write(fd, entry.bytes.data(), entry.bytes.size(), entry.offset);
-                files.Truncate(fd, oldLength);
-                files.Sync(fd);
-            }
+            if (journalReady)
+                RollBackJournals(fd, {&journal, 1}, files);
             // A save's journal holds the save's earlier statements too: it stays to its end.
             if (!save)
                 files.Remove(journalFile);

@@ -8,8 +8,8 @@
 #include <functional>
 #include <random>
 
-#include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
+#include "platform/db/paradox/PassThroughFiles.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
@@ -487,26 +487,11 @@ TEST(ParadoxTable, FailuresCarryTheirCauseAndTable)
                   TFailureCause::Locked);
     }
     // Every byte of the change meets a full disk (/dev/full says so to every write).
-    class FullDisk final : public FileLayer {
+    class FullDisk final : public ForwardingFiles {
     public:
         void Write(int, const void* data, size_t size, uint64_t offset) override
         {
             SystemFiles().Write(full_.get(), data, size, offset);
-        }
-        void Sync(int fd) override { SystemFiles().Sync(fd); }
-        void Truncate(int fd, uint64_t size) override { SystemFiles().Truncate(fd, size); }
-        void Remove(const std::filesystem::path& f) override { SystemFiles().Remove(f); }
-        void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
-        {
-            SystemFiles().Rename(from, to);
-        }
-        bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
-        {
-            return SystemFiles().Exchange(a, b);
-        }
-        void SyncFolder(const std::filesystem::path& folder) override
-        {
-            SystemFiles().SyncFolder(folder);
         }
 
     private:

@@ -8,19 +8,11 @@
 
 namespace paradox {
 
-// A file layer that hands every change on to the real file system and stands in for the
-// process's default layer while it lives: a test's layer derives from it and overrides only the
-// changes it plays a part in (a slow disk, a writer held or killed at a given change).
-class PassThroughFiles : public FileLayer {
+// A file layer that hands every change on to the real file system: a test's layer derives from
+// it and overrides only the changes it plays a part in (a full or slow disk, a writer held or
+// killed at a given change).
+class ForwardingFiles : public FileLayer {
 public:
-    PassThroughFiles() { Install(); }
-    ~PassThroughFiles() override { SetDefaultFiles(nullptr); }
-    PassThroughFiles(const PassThroughFiles&) = delete;
-    PassThroughFiles& operator=(const PassThroughFiles&) = delete;
-
-    // Back in place after another layer stood in for it.
-    void Install() { SetDefaultFiles(this); }
-
     void Write(int fd, const void* data, size_t size, uint64_t offset) override
     {
         SystemFiles().Write(fd, data, size, offset);
@@ -40,6 +32,18 @@ public:
     {
         SystemFiles().SyncFolder(folder);
     }
+};
+
+// A forwarding layer that stands in for the process's default layer while it lives.
+class PassThroughFiles : public ForwardingFiles {
+public:
+    PassThroughFiles() { Install(); }
+    ~PassThroughFiles() override { SetDefaultFiles(nullptr); }
+    PassThroughFiles(const PassThroughFiles&) = delete;
+    PassThroughFiles& operator=(const PassThroughFiles&) = delete;
+
+    // Back in place after another layer stood in for it.
+    void Install() { SetDefaultFiles(this); }
 };
 
 }  // namespace paradox

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +23,9 @@ namespace paradox {
 // A table of the save.
 struct detail::SaveMember {
     SaveJournal::State* save = nullptr;
+    // The file is the one the object has open now: an object that finds its table replaced
+    // before the save's first statement on it takes the new file, which the save then holds.
     std::shared_ptr<ParadoxTable> table;
-    dev_t device = 0;
-    ino_t inode = 0;
     fs::path journal;
     // Open once the save made the journal: from then on the journal is the save's.
     UniqueFd journalFd;
@@ -144,7 +143,8 @@ std::mutex& TakenBackHandlerLock()
 detail::SaveMember* SaveJournal::State::Find(dev_t device, ino_t inode) const
 {
     for (const auto& member : members)
-        if (member->device == device && member->inode == inode)
+        if (detail::SaveTableAccess::Device(*member->table) == device &&
+            detail::SaveTableAccess::Inode(*member->table) == inode)
             return member.get();
     return nullptr;
 }
@@ -282,16 +282,13 @@ void SaveJournal::Include(const std::vector<std::shared_ptr<ParadoxTable>>& tabl
     const size_t before = save.members.size();
     try {
         for (const std::shared_ptr<ParadoxTable>& table : tables) {
-            const dev_t device = detail::SaveTableAccess::Device(*table);
-            const ino_t inode = detail::SaveTableAccess::Inode(*table);
-            if (save.Find(device, inode))
+            if (save.Find(detail::SaveTableAccess::Device(*table),
+                          detail::SaveTableAccess::Inode(*table)))
                 continue;
             table->HoldExclusive();
             auto member = std::make_unique<detail::SaveMember>();
             member->save = &save;
             member->table = table;
-            member->device = device;
-            member->inode = inode;
             member->journal = JournalPath(table->FilePath());
             save.members.push_back(std::move(member));
         }

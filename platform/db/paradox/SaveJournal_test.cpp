@@ -15,10 +15,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/db/paradox/CrashingFiles.h"
 #include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
 #include "platform/db/paradox/SaveCrashLoop.h"
+#include "platform/db/paradox/TableRebuild.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/testing/TempFolder.h"
 
@@ -242,60 +244,6 @@ TEST_F(SaveJournalTest, AJournalOfASaveThatDoesNotFitItsTableIsSetAside)
               (std::set<std::string>{"A.db", "A.db-journal.unmatched", "B.db", "sub/C.db"}));
 }
 
-// A file layer that, at its change number `at`, tells the parent so and waits to be killed.
-class BlockingFiles final : public FileLayer {
-public:
-    BlockingFiles(int at, int tell) : at_(at), tell_(tell) {}
-    void Write(int fd, const void* data, size_t size, uint64_t offset) override
-    {
-        Step();
-        SystemFiles().Write(fd, data, size, offset);
-    }
-    void Sync(int fd) override
-    {
-        Step();
-        SystemFiles().Sync(fd);
-    }
-    void Truncate(int fd, uint64_t size) override
-    {
-        Step();
-        SystemFiles().Truncate(fd, size);
-    }
-    void Remove(const std::filesystem::path& file) override
-    {
-        Step();
-        SystemFiles().Remove(file);
-    }
-    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
-    {
-        Step();
-        SystemFiles().Rename(from, to);
-    }
-    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
-    {
-        Step();
-        return SystemFiles().Exchange(a, b);
-    }
-    void SyncFolder(const std::filesystem::path& folder) override
-    {
-        Step();
-        SystemFiles().SyncFolder(folder);
-    }
-
-private:
-    void Step()
-    {
-        if (done_++ != at_)
-            return;
-        (void)!::write(tell_, "b", 1);
-        for (;;)
-            ::pause();
-    }
-    int at_;
-    int tell_;
-    int done_ = 0;
-};
-
 // Another process saving the tables is killed (SIGKILL) at each change of files in turn: this
 // process's next open of each table finds it all before or all after the save, and tells of
 // every table it takes back that the dead save had changed.
@@ -322,7 +270,12 @@ TEST_F(SaveJournalTest, AProcessKilledAtAnyStepOfASaveLeavesItWholeOrUndone)
         ASSERT_GE(child, 0);
         if (child == 0) {
             fromChild.reset();
-            BlockingFiles files(n, toParent.get());
+            testing::CrashingFiles files(n, false);
+            files.AtStop([&toParent] {
+                (void)!::write(toParent.get(), "b", 1);
+                for (;;)
+                    ::pause();
+            });
             SetDefaultFiles(&files);
             try {
                 Save();
@@ -363,6 +316,24 @@ TEST_F(SaveJournalTest, AProcessKilledAtAnyStepOfASaveLeavesItWholeOrUndone)
     SetSaveTakenBackHandler(nullptr);
     EXPECT_GT(sawBefore, 10);
     EXPECT_GT(sawAfter, 2);
+}
+
+// A table object opened before its file was replaced (rebuilt by another workplace) takes the
+// new file when its first statement of the save reads it: the statement still belongs to the
+// save, and a save that does not finish takes it back too.
+TEST_F(SaveJournalTest, ATableReplacedBeforeItWasIncludedStaysInTheSave)
+{
+    const auto tables = OpenAll();
+    RebuildTable(tables_[0], {{"Name", FieldType::Alpha, 10}, {"Qty", FieldType::Short, 2}});
+    const auto before = ReadTables(tables_);
+    try {
+        SaveJournal save;
+        save.Include(tables);
+        Change(tables);
+        throw std::runtime_error("the caller's failure");
+    } catch (const std::runtime_error&) {}
+    EXPECT_EQ(ReadTables(tables_), before);
+    EXPECT_EQ(FileNames(), tableFiles_);
 }
 
 TEST_F(SaveJournalTest, AThreadHasOneSaveAtATime)
