@@ -44,18 +44,6 @@ TSongCard Song(const std::string& path, const std::string& title, const std::str
     return card;
 }
 
-TSongCard Stored(const std::string& path)
-{
-    TQuery query;
-    query.SQL.Add("SELECT * FROM " + S::Table(kBaseSongTable) + " WHERE FPath = :P");
-    query.ParamByName("P").SetAsString(path);
-    query.Open();
-    TSongCard card;
-    if (!query.Eof())
-        ReadSongRecord(query, card);
-    return card;
-}
-
 // Writers of other programs are waited for briefly; set before the tables are first opened.
 struct ShortLockWait {
     ShortLockWait() { paradox::SetDefaultLockTimeoutMs(50); }
@@ -119,12 +107,12 @@ TEST_F(CommandsTest, DroppingSongsOnAValueRewritesTheirField)
     const int first = frame.ListSec->row(frame.ListSec->findItems("Первый", Qt::MatchExactly).front());
     frame.ListSecDragDrop(0);  // the "all" row changes nothing and asks nothing
     EXPECT_TRUE(station.dialogs.asked().empty());
-    EXPECT_EQ(Stored("\\A\\2.MP3").Element.Artist.str(), "Второй");
+    EXPECT_EQ(S::StoredSong("\\A\\2.MP3").Element.Artist.str(), "Второй");
 
     station.dialogs.Answer(mrNo);
     frame.ListSong->selectAll();
     frame.ListSecDragDrop(first);
-    EXPECT_EQ(Stored("\\A\\2.MP3").Element.Artist.str(), "Второй");
+    EXPECT_EQ(S::StoredSong("\\A\\2.MP3").Element.Artist.str(), "Второй");
 
     station.dialogs.Answer(mrYes);
     frame.ListSong->selectAll();
@@ -132,7 +120,7 @@ TEST_F(CommandsTest, DroppingSongsOnAValueRewritesTheirField)
     ASSERT_EQ(station.dialogs.asked().size(), 2u);
     EXPECT_EQ(station.dialogs.asked()[1].message.text, "Переместить группу записей ?");
     for (const char* path : {"\\A\\1.MP3", "\\A\\2.MP3", "\\A\\3.MP3"})
-        EXPECT_EQ(Stored(path).Element.Artist.str(), "Первый") << path;
+        EXPECT_EQ(S::StoredSong(path).Element.Artist.str(), "Первый") << path;
     EXPECT_EQ(frame.ListSec->currentRow(), 0);
     EXPECT_EQ(frame.PanSong->text().toStdString(), "3 песен");
 
@@ -141,7 +129,7 @@ TEST_F(CommandsTest, DroppingSongsOnAValueRewritesTheirField)
     frame.SBRefreshClick();
     frame.FindSongInBase("\\A\\2.MP3");
     frame.ListRootDragDrop(frame.ListRoot->row(frame.ListRoot->findItems("Рок", Qt::MatchExactly).front()));
-    EXPECT_EQ(Stored("\\A\\2.MP3").Element.Category.str(), "Рок");
+    EXPECT_EQ(S::StoredSong("\\A\\2.MP3").Element.Category.str(), "Рок");
     EXPECT_EQ(station.dialogs.asked().size(), 2u);
     EXPECT_EQ(frame.ListRoot->currentRow(), 0);
     frame.FormClose();
@@ -171,14 +159,14 @@ TEST_F(CommandsTest, GroupSoundStoresOnlyChangedCardsAndMarksChangedMixesToday)
     EXPECT_EQ(ApplyGroupSound(cards, tools), 2);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], (station.music / "A" / "1.MP3").string());
-    const TSongCard one = Stored(marked);
+    const TSongCard one = S::StoredSong(marked);
     EXPECT_FLOAT_EQ(one.Element.Mix.MixOut, 3);
     EXPECT_EQ(one.Element.Path.str(), marked);  // the stored path stays as it was
     EXPECT_EQ(one.DateMark, std::floor(Date()));
-    const TSongCard two = Stored("\\A\\2.MP3");
+    const TSongCard two = S::StoredSong("\\A\\2.MP3");
     EXPECT_FLOAT_EQ(two.Element.Mix.Amplification, -2.5f);
     EXPECT_EQ(two.DateMark, 44000);  // a level alone does not mark the song
-    EXPECT_FLOAT_EQ(Stored("\\A\\3.MP3").Element.Mix.MixOut, 0);
+    EXPECT_FLOAT_EQ(S::StoredSong("\\A\\3.MP3").Element.Mix.MixOut, 0);
 }
 
 TEST_F(CommandsTest, TheFrameRunsTheHandedInToolsHistoryAndLastUseReset)
@@ -209,16 +197,16 @@ TEST_F(CommandsTest, TheFrameRunsTheHandedInToolsHistoryAndLastUseReset)
     frame.SBHistoryClick();
     EXPECT_EQ(history, std::vector<std::string>{"\\A\\2.MP3"});
     frame.ListSongDblClick();
-    EXPECT_FLOAT_EQ(Stored("\\A\\2.MP3").Element.Mix.MixIn, 4);
+    EXPECT_FLOAT_EQ(S::StoredSong("\\A\\2.MP3").Element.Mix.MixIn, 4);
     EXPECT_EQ(LibrarySongList[static_cast<size_t>(frame.ListSong->currentRow())].Element.Path.str(), "\\A\\2.MP3");
     frame.SBSetMixClick();
-    EXPECT_TRUE(Stored("\\A\\2.MP3").Element.Mix.NoAutoMix);
-    EXPECT_FALSE(Stored("\\A\\1.MP3").Element.Mix.NoAutoMix);
+    EXPECT_TRUE(S::StoredSong("\\A\\2.MP3").Element.Mix.NoAutoMix);
+    EXPECT_FALSE(S::StoredSong("\\A\\1.MP3").Element.Mix.NoAutoMix);
 
     station.dialogs.Answer(mrYes);
     frame.LUsedClick();
-    EXPECT_EQ(Stored("\\A\\2.MP3").LastUse, 0);
-    EXPECT_GT(Stored("\\A\\1.MP3").LastUse, 0);
+    EXPECT_EQ(S::StoredSong("\\A\\2.MP3").LastUse, 0);
+    EXPECT_GT(S::StoredSong("\\A\\1.MP3").LastUse, 0);
     EXPECT_EQ(frame.ParamLabels[7]->text().toStdString(), "В плейлисте: Не использовалась");
     frame.FormClose();
 }
@@ -268,7 +256,7 @@ TEST_F(CommandsTest, ACommandDoesTheChosenSongsWhenTheListIsReadAgainMeanwhile)
          },
          {"\\A\\1.MP3", "\\A\\3.MP3"},
          [](const std::string& path) {
-             return Stored(path).Element.Mix.MixOut == static_cast<float>(path[3] - '0');
+             return S::StoredSong(path).Element.Mix.MixOut == static_cast<float>(path[3] - '0');
          }},
         {"last use reset",
          {0, 1},
@@ -281,7 +269,7 @@ TEST_F(CommandsTest, ACommandDoesTheChosenSongsWhenTheListIsReadAgainMeanwhile)
              frame.LUsedClick();
          },
          {"\\A\\1.MP3", "\\A\\2.MP3"},
-         [](const std::string& path) { return Stored(path).LastUse == 0; }},
+         [](const std::string& path) { return S::StoredSong(path).LastUse == 0; }},
     };
     for (const ListReadAgainCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,13 +314,13 @@ TEST_F(CommandsTest, MissingDateMarksAndYearsAreCompleted)
     for (const TSongCard* card : {&dated, &undated, &complete})
         WriteSongRecord(*card, false, LibraryTable(kBaseSongTable));
     EXPECT_EQ(CorrectDateMark(), 2);
-    EXPECT_EQ(Stored("\\D.MP3").DateMark, EncodeDate(2021, 5, 10));
-    EXPECT_EQ(Stored("\\D.MP3").ReleaseYear, 2021);
+    EXPECT_EQ(S::StoredSong("\\D.MP3").DateMark, EncodeDate(2021, 5, 10));
+    EXPECT_EQ(S::StoredSong("\\D.MP3").ReleaseYear, 2021);
     uint16_t year = 0, month = 0, day = 0;
     DecodeDate(Date(), year, month, day);
-    EXPECT_EQ(Stored("\\U.MP3").DateMark, std::floor(Date()));
-    EXPECT_EQ(Stored("\\U.MP3").ReleaseYear, year);
-    EXPECT_EQ(Stored("\\C.MP3").DateMark, 45000);
+    EXPECT_EQ(S::StoredSong("\\U.MP3").DateMark, std::floor(Date()));
+    EXPECT_EQ(S::StoredSong("\\U.MP3").ReleaseYear, year);
+    EXPECT_EQ(S::StoredSong("\\C.MP3").DateMark, 45000);
 }
 
 TEST_F(CommandsTest, SideCarsAreExportedAndAFailureIsTold)

@@ -57,6 +57,12 @@ double MeasuredLength(const std::string& fullPath)
     return MediaDurationSeconds(ResolveStoredPath(fullPath).string());
 }
 
+// What a card is of, as the window's title and its messages say it: "джингла".
+std::string KindGenitive(uint16_t kind)
+{
+    return kind == etEffect ? "эффекта" : kind == etUnderlay ? "подложки" : "джингла";
+}
+
 }  // namespace
 
 TJingleCards::TJingleCards(uint16_t kind) : kind_(kind)
@@ -223,18 +229,14 @@ std::vector<int> TJingleCards::RowsOf(const std::vector<TJingleConflict>& confli
 
 std::string TJingleCards::RecordText(const TMediaFileRec& card) const
 {
-    const char* what = kind_ == etEffect ? "эффекта" : kind_ == etUnderlay ? "подложки" : "джингла";
-    return std::string(what) + " «" + card.Title.str() + "»";
+    return KindGenitive(kind_) + " «" + card.Title.str() + "»";
 }
 
 TJingleEdStyleForm::TJingleEdStyleForm(TJingleCards& cards, QWidget* parent)
     : QDialog(parent), cards_(cards)
 {
     setObjectName("JingleEdStyleForm");
-    const char* what = cards.Kind() == etEffect     ? " эффекта"
-                       : cards.Kind() == etUnderlay ? " подложки"
-                                                    : " джингла";
-    setWindowTitle(Q(std::string("Редактирование карточки") + what));
+    setWindowTitle(Q("Редактирование карточки " + KindGenitive(cards.Kind())));
     setMinimumSize(360, 300);
     resize(720, 480);
 

@@ -12,6 +12,7 @@
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
+#include "shared/media/SongCard.h"
 #include "shared/station/DataBase.h"
 
 class LibraryTestStation : public ShellTestStation {
@@ -72,6 +73,18 @@ public:
         query.SQL.Add(sql);
         query.Open();
         return static_cast<int>(query.Fields(0).AsInteger());
+    }
+    // The song's row of BaseSong, as the library reads it; an empty card when there is none.
+    static TSongCard StoredSong(const std::string& path)
+    {
+        TQuery query;
+        query.SQL.Add("SELECT * FROM " + Table(kBaseSongTable) + " WHERE FPath = :P");
+        query.ParamByName("P").SetAsString(path);
+        query.Open();
+        TSongCard card;
+        if (!query.Eof())
+            ReadSongRecord(query, card);
+        return card;
     }
     static std::string Table(int number) { return "\"" + LibraryTable(number) + "\""; }
 

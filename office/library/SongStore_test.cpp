@@ -53,24 +53,8 @@ public:
     }
 
     // The song's row, as the library reads it.
-    static TSongCard Stored()
-    {
-        TQuery query;
-        query.SQL.Add("SELECT * FROM " + S::Table(kBaseSongTable) + " WHERE FPath = :P");
-        query.ParamByName("P").SetAsString(SongPath);
-        query.Open();
-        TSongCard card;
-        if (!query.Eof())
-            ReadSongRecord(query, card);
-        return card;
-    }
-    static int Songs()
-    {
-        TQuery query;
-        query.SQL.Add("SELECT COUNT(*) FROM " + S::Table(kBaseSongTable));
-        query.Open();
-        return query.Fields(0).AsInteger();
-    }
+    static TSongCard Stored() { return S::StoredSong(SongPath); }
+    static int Songs() { return S::Count("SELECT COUNT(*) FROM " + S::Table(kBaseSongTable)); }
     // Another office gives the song the category, through the library's own save.
     static bool SecondOfficeSetsCategory(const char* category)
     {

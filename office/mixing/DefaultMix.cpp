@@ -285,16 +285,17 @@ TDefaultFadersSave WriteDefaultFaders(const TDefaultFaders& read, TRowWrite mode
             table, [&](TDataSet& row) { WriteEntry(row, read.Entries[i]); },
             [&](TDataSet& row) { WriteEntry(row, DefaultFaders.Entries[i]); });
     };
-    const auto isDefaultRow = [&](int& index) {
-        index = DefaultFadeIndex(table.FieldByName("FType").AsInteger());
-        return index >= 0 && table.FieldByName("FName").AsString() == DefaultName;
+    // The type index of the current row when it is a "Default" row, else -1.
+    const auto defaultIndex = [&] {
+        const int index = DefaultFadeIndex(table.FieldByName("FType").AsInteger());
+        return table.FieldByName("FName").AsString() == DefaultName ? index : -1;
     };
     // Each type's first "Default" row holds its defaults: what the user changed in each, and
     // what another workplace changed there too since the window read it.
     std::array<bool, DefaultFadeTypeCount> seen{};
     for (table.First(); !table.Eof(); table.Next()) {
-        int index = -1;
-        if (!isDefaultRow(index) || seen[static_cast<size_t>(index)])
+        const int index = defaultIndex();
+        if (index < 0 || seen[static_cast<size_t>(index)])
             continue;
         const size_t i = static_cast<size_t>(index);
         seen[i] = true;
@@ -315,8 +316,8 @@ TDefaultFadersSave WriteDefaultFaders(const TDefaultFaders& read, TRowWrite mode
     std::array<bool, DefaultFadeTypeCount> written{};
     table.First();
     while (!table.Eof()) {
-        int index = -1;
-        if (!isDefaultRow(index)) {
+        const int index = defaultIndex();
+        if (index < 0) {
             table.Next();
             continue;
         }

@@ -485,9 +485,7 @@ TEST_F(DefaultMixTest, ASaveThatFailsIsReportedAndKeepsTheWindowOpen)
 TEST_F(DefaultMixTest, LevelDefaultsLiveInTheTypesDefaultRowBesideItsFades)
 {
     EXPECT_FALSE(ReadLevelDefaults(0));  // no table yet
-    EXPECT_FALSE(WriteLevelDefaults(0, ReadLevelDefaults(0).value_or(TLevelDefaults{}),
-                                    {-100, -900, true}, true, TRowWrite::Overwrite)
-                     .written);
+    EXPECT_FALSE(StoreLevelDefaults(0, {-100, -900, true}));
 
     CreateFaderTable({{0, "Other", 10, 10, 0, 0, 0, 0, 0, false, -50, -50, false},
                       {0, "Default", 80, 70, 1, 2, 3, 1.5, 0.5, true, -300, -1200, true}});
@@ -499,9 +497,7 @@ TEST_F(DefaultMixTest, LevelDefaultsLiveInTheTypesDefaultRowBesideItsFades)
     EXPECT_FALSE(ReadLevelDefaults(5));
 
     // Without the mode the RMS flag stays; the fades of the row stay in every case.
-    ASSERT_TRUE(WriteLevelDefaults(0, ReadLevelDefaults(0).value_or(TLevelDefaults{}),
-                                   {-150, -1000, false}, false, TRowWrite::Overwrite)
-                    .written);
+    ASSERT_TRUE(StoreLevelDefaults(0, {-150, -1000, false}, false));
     std::vector<FaderRow> rows = DefaultRows(0);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].hPeak, -150);
@@ -512,9 +508,7 @@ TEST_F(DefaultMixTest, LevelDefaultsLiveInTheTypesDefaultRowBesideItsFades)
     EXPECT_EQ(ReadRows()[0].hPeak, -50);  // another name is not the type's default
 
     // A type without a "Default" row gets one.
-    ASSERT_TRUE(WriteLevelDefaults(5, ReadLevelDefaults(5).value_or(TLevelDefaults{}),
-                                   {-200, -700, true}, true, TRowWrite::Overwrite)
-                    .written);
+    ASSERT_TRUE(StoreLevelDefaults(5, {-200, -700, true}));
     rows = DefaultRows(5);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].hPeak, -200);

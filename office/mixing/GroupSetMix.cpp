@@ -89,8 +89,7 @@ namespace {
 constexpr float LoudestRmsTarget = -5;
 constexpr float UsualRmsTarget = -9;
 
-}  // namespace
-
+// The settings' targets in the hundredths of a dB the default row keeps, and back.
 TLevelDefaults GroupLevels(const TGroupMixSettings& settings)
 {
     TLevelDefaults levels;
@@ -104,6 +103,8 @@ void SetGroupLevels(TGroupMixSettings& settings, const TLevelDefaults& levels)
     settings.PeakTarget = static_cast<float>(levels.PeakLevel / 100.0);
     settings.RmsTarget = static_cast<float>(levels.RmsLevel / 100.0);
 }
+
+}  // namespace
 
 TLevelDefaults LoadGroupLevelDefaults(int type, TGroupMixSettings& settings)
 {

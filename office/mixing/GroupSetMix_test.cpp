@@ -18,6 +18,7 @@
 
 #include "office/mixing/DefaultMix.h"
 #include "office/mixing/FSetAutoGlean.h"
+#include "office/mixing/MixingTestStation.h"
 #include "office/mixing/SetMix.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/ShellTestStation.h"
@@ -149,10 +150,7 @@ protected:
         LoadSettings();
         BuildTablePaths();
         EXPECT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
-        EXPECT_TRUE(WriteLevelDefaults(etMusic,
-                                       ReadLevelDefaults(etMusic).value_or(TLevelDefaults{}),
-                                       {-300, -1200, false}, true, TRowWrite::Overwrite)
-                        .written);
+        EXPECT_TRUE(StoreLevelDefaults(etMusic, {-300, -1200, false}));
         tone = station.Path("tone.wav").string();
         EXPECT_EQ(WriteSndfile(tone, 44100, 2, std::vector<int16_t>(2 * 44100 * 2, 8000)), "");
         GroupMixSettings = TGroupMixSettings{};
@@ -193,15 +191,11 @@ TEST_F(GroupSoundTest, LevelDefaultsComeFromTheTypesRowAndTheStationIni)
     EXPECT_FLOAT_EQ(none.PeakTarget, 0);
     EXPECT_FLOAT_EQ(none.RmsTarget, -9);
 
-    ASSERT_TRUE(WriteLevelDefaults(etJingle, ReadLevelDefaults(etJingle).value_or(TLevelDefaults{}),
-                                   {-100, -450, false}, true, TRowWrite::Overwrite)
-                    .written);
+    ASSERT_TRUE(StoreLevelDefaults(etJingle, {-100, -450, false}));
     LoadGroupLevelDefaults(etJingle, none);
     EXPECT_FLOAT_EQ(none.PeakTarget, -1);
     EXPECT_FLOAT_EQ(none.RmsTarget, -9);
-    ASSERT_TRUE(WriteLevelDefaults(etJingle, ReadLevelDefaults(etJingle).value_or(TLevelDefaults{}),
-                                   {-100, -500, false}, true, TRowWrite::Overwrite)
-                    .written);
+    ASSERT_TRUE(StoreLevelDefaults(etJingle, {-100, -500, false}));
     LoadGroupLevelDefaults(etJingle, none);
     EXPECT_FLOAT_EQ(none.RmsTarget, -5);
 }
@@ -271,10 +265,7 @@ TEST_F(GroupSoundTest, LevelDefaultsAnotherOfficeStoredMeanwhileSurviveOrAreTold
                           {"RMS, written", -300, -1000, mrYes, -300, -1400}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(WriteLevelDefaults(etMusic,
-                                       ReadLevelDefaults(etMusic).value_or(TLevelDefaults{}),
-                                       {-300, -1200, false}, true, TRowWrite::Overwrite)
-                        .written);
+        ASSERT_TRUE(StoreLevelDefaults(etMusic, {-300, -1200, false}));
         GroupMixSettings = TGroupMixSettings{};
         station.dialogs.clear();
         AnswerChooser(mrOk);

@@ -84,16 +84,15 @@ TRowMerge::TRowMerge(TDataSet& row, const TRowWriter& asRead, const TRowWriter& 
     typed_ = Written(row, asTyped);
     for (size_t i = 0; i < stored.size(); ++i) {
         const bool changed = !SameStoredValue(read[i], typed_[i]);
+        const bool conflicting = changed && !SameStoredValue(stored[i], read[i]) &&
+                                 !SameStoredValue(stored[i], typed_[i]);
         changed_.push_back(changed);
-        conflicting_.push_back(changed && !SameStoredValue(stored[i], read[i]) &&
-                               !SameStoredValue(stored[i], typed_[i]));
+        conflicting_.push_back(conflicting);
+        if (conflicting) {
+            const TField& field = row.Fields(static_cast<int>(i));
+            conflicts_.push_back({{}, field.FieldName(), Shown(field), {}});
+        }
     }
-    for (size_t i = 0; i < stored.size(); ++i)
-        if (conflicting_[i])
-            conflicts_.push_back({{},
-                                  row.Fields(static_cast<int>(i)).FieldName(),
-                                  Shown(row.Fields(static_cast<int>(i))),
-                                  {}});
     if (conflicts_.empty())
         return;
     row.Edit();

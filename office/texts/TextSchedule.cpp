@@ -40,10 +40,15 @@ bool SameText(const std::string& a, const std::string& b)
     return AnsiCompareText(a, b) == 0;
 }
 
+bool Holds(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return SameText(n, name); });
+}
+
 bool Holds(const TMPBlock& block, const std::string& name)
 {
-    return std::any_of(block.Names.begin(), block.Names.end(),
-                       [&](const std::string& n) { return SameText(n, name); });
+    return Holds(block.Names, name);
 }
 
 // The 1-based position of the text in the cell, 0 when it is not there.
@@ -70,8 +75,7 @@ std::vector<std::string> Missing(const std::vector<std::string>& from,
 {
     std::vector<std::string> missing;
     for (const std::string& name : from)
-        if (std::none_of(in.begin(), in.end(),
-                         [&](const std::string& other) { return SameText(other, name); }))
+        if (!Holds(in, name))
             missing.push_back(name);
     return missing;
 }
@@ -267,8 +271,7 @@ bool TTextSchedule::StoreBlock(int plan, int day)
             return false;
         }
         names = stored;
-        std::erase_if(names,
-                      [&](const std::string& name) { return Missing({name}, removed).empty(); });
+        std::erase_if(names, [&](const std::string& name) { return Holds(removed, name); });
         for (const std::string& name : Missing(added, names))
             names.push_back(name);
     }
