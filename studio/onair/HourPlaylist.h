@@ -18,7 +18,6 @@
 
 class TAirBlockQueue;
 struct TAirBlock;
-
 class THourClock;
 class TOnAirHost;
 class TZMPlayer;

@@ -567,21 +567,6 @@ TEST_F(HourPlaylistTest, ARowBehindALinkOutOfTheMediaFoldersOrAFileInACommandRow
 
 namespace {
 
-// The hour's rows by name, in their order.
-std::vector<std::string> HourNames(double date, int hour)
-{
-    TQuery query;
-    query.SQL.Add("SELECT FName FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) +
-                  "\" WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
-    query.ParamByName("d").SetAsDate(date);
-    query.ParamByName("h").SetAsInteger(hour);
-    query.Open();
-    std::vector<std::string> names;
-    for (; !query.Eof(); query.Next())
-        names.push_back(query.FieldByName("FName").AsString());
-    return names;
-}
-
 std::vector<std::string> QueuedNames(const TAirBlockQueue& queue)
 {
     std::vector<std::string> names;
@@ -664,8 +649,8 @@ TEST_F(HourPlaylistTest, SavingNeverDeletesRowsAnotherWorkplaceWroteAfterTheHour
             station.AddRows(kDay, 10, accepted);
         }
         loaded.SavePlayList();
-        EXPECT_EQ(HourNames(kDay, 10), c.saved);
-        EXPECT_TRUE(HourNames(kDay - 3, 10).empty()) << "days more than two back go";
+        EXPECT_EQ(station.HourRowNames(kDay, 10), c.saved);
+        EXPECT_TRUE(station.HourRowNames(kDay - 3, 10).empty()) << "days more than two back go";
     }
 }
 
@@ -706,7 +691,7 @@ TEST_F(HourPlaylistTest, AnHourWithoutRowsTakesTheDayAcceptedMeanwhile)
         playlist.SavePlayList();
         const std::vector<std::string> saved =
             silent ? std::vector<std::string>{"b"} : std::vector<std::string>{"by hand", "b"};
-        EXPECT_EQ(HourNames(kDay, 10), saved);
+        EXPECT_EQ(station.HourRowNames(kDay, 10), saved);
         TQuery clear;
         clear.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) + "\"");
         clear.ExecSQL();
@@ -775,7 +760,7 @@ TEST_F(HourPlaylistTest, ASpecialModeStartedWhileThePlaylistTableIsHeldTakesEffe
     playlist.TimerTick();
     EXPECT_FALSE(playlist.ModeChangePending());
     EXPECT_EQ(QueuedNames(queue), std::vector<std::string>{"mourning"});
-    EXPECT_EQ(HourNames(kDay, 10), std::vector<std::string>{"own b"});
+    EXPECT_EQ(station.HourRowNames(kDay, 10), std::vector<std::string>{"own b"});
     station.clock.Advance(StepRetryMs);
     playlist.TimerTick();
     EXPECT_EQ(QueuedNames(queue), std::vector<std::string>{"mourning"}) << "done once";
@@ -898,15 +883,15 @@ TEST_F(HourPlaylistTest, ASaveCutOffPartWayLeavesTheHourAsItWasAndTheNextSaveWri
             crashed = disk.crashed();
         }
         if (!crashed) {
-            EXPECT_EQ(HourNames(kDay, 10), edited);
-            EXPECT_TRUE(HourNames(kDay - 3, 10).empty());
+            EXPECT_EQ(station.HourRowNames(kDay, 10), edited);
+            EXPECT_TRUE(station.HourRowNames(kDay - 3, 10).empty());
             break;
         }
         ++cut;
-        EXPECT_EQ(HourNames(kDay, 10), loadedNames) << "as it was";
+        EXPECT_EQ(station.HourRowNames(kDay, 10), loadedNames) << "as it was";
         loaded.SavePlayList();
-        EXPECT_EQ(HourNames(kDay, 10), edited) << "written by the next save";
-        EXPECT_TRUE(HourNames(kDay - 3, 10).empty());
+        EXPECT_EQ(station.HourRowNames(kDay, 10), edited) << "written by the next save";
+        EXPECT_TRUE(station.HourRowNames(kDay - 3, 10).empty());
     }
     EXPECT_GT(cut, 1);
 }
@@ -946,7 +931,7 @@ TEST_F(HourPlaylistTest, ASaveWithNothingOfTheHoursOwnToWriteNeverFailsOnAHeldOr
             }
             EXPECT_NO_THROW(loaded.SavePlayList());
             fault.reset();
-            EXPECT_EQ(HourNames(kDay - 3, 10), std::vector<std::string>{"old"});
-            EXPECT_EQ(HourNames(kStandbyDay, 10), std::vector<std::string>{"standby"});
+            EXPECT_EQ(station.HourRowNames(kDay - 3, 10), std::vector<std::string>{"old"});
+            EXPECT_EQ(station.HourRowNames(kStandbyDay, 10), std::vector<std::string>{"standby"});
         }
 }

@@ -21,6 +21,7 @@
 
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
@@ -213,6 +214,21 @@ public:
             table.Post();
         }
         table.Close();
+    }
+
+    // The names of an hour's own rows on a day, in their order.
+    std::vector<std::string> HourRowNames(double date, int hour) const
+    {
+        TQuery query;
+        query.SQL.Add("SELECT FName FROM \"" + GetTablePath(kPlayList) +
+                      "\" WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
+        query.ParamByName("d").SetAsDate(date);
+        query.ParamByName("h").SetAsInteger(hour);
+        query.Open();
+        std::vector<std::string> names;
+        for (; !query.Eof(); query.Next())
+            names.push_back(query.FieldByName("FName").AsString());
+        return names;
     }
 
     void AddWeekAir(int dayOfWeek, double date, const std::string& pattern)

@@ -1441,21 +1441,6 @@ TEST(StudioOnAirStart, ATableDamagedEarlyInTheCheckLeavesTheLaterTablesMadeAndUp
     studio.window.Shutdown();
 }
 
-// The hour's rows by name, in their order.
-std::vector<std::string> HourRowNames(double date, int hour)
-{
-    TQuery query;
-    query.SQL.Add("SELECT FName FROM \"" + GetTablePath(kPlayListTable) +
-                  "\" WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
-    query.ParamByName("d").SetAsDate(date);
-    query.ParamByName("h").SetAsInteger(hour);
-    query.Open();
-    std::vector<std::string> names;
-    for (; !query.Eof(); query.Next())
-        names.push_back(query.FieldByName("FName").AsString());
-    return names;
-}
-
 // The studio is ended (by the service manager's SIGTERM) while another workplace holds the
 // playlist table, or while it is damaged. With the hour's own list to write back, the end tells
 // in Russian, in the work monitor and the error log, that the hour playlist's close failed, and
@@ -1486,7 +1471,7 @@ TEST(StudioOnAirStart, AnEndUnderAHeldOrDamagedPlaylistTableIsToldWithoutABoxAnd
             clear.SQL.Add("DELETE FROM \"" + GetTablePath(kPlayListTable) + "\"");
             clear.ExecSQL();
         }
-        const std::vector<std::string> rows = HourRowNames(kDay, 10);
+        const std::vector<std::string> rows = home.station.HourRowNames(kDay, 10);
         TErrorReport errors("ZMStudio");
         StartingStudio studio(home.station.clock);
         TZMStudio_Main& window = studio.window;
@@ -1516,7 +1501,7 @@ TEST(StudioOnAirStart, AnEndUnderAHeldOrDamagedPlaylistTableIsToldWithoutABoxAnd
             EXPECT_FALSE(MonitorSaid(playlistClose)) << NewestSystemMessage();
         }
         fault.reset();
-        EXPECT_EQ(HourRowNames(kDay, 10), rows) << "as they were";
+        EXPECT_EQ(home.station.HourRowNames(kDay, 10), rows) << "as they were";
     }
     ClearStudioMonitor();
 }

@@ -17,12 +17,12 @@
 #include <memory>
 #include <thread>
 
-#include "platform/db/paradox/PassThroughFiles.h"
 #include "platform/rtl/Clock.h"
 #include "platform/testing/BenchRatio.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/LockWaits.h"
 #include "shared/station/RepTables.h"
+#include "studio/shell/SlowDiskTestSupport.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioTableWaits.h"
 #include "studio/shell/StudioTestStation.h"
@@ -31,49 +31,13 @@ namespace {
 
 // The program's clock as the studio has it, its tick the machine's, so that the writer measures
 // its statements as they take; the date stays the test station's.
-class MachineTickClock : public Clock {
+class MachineTickClock : public SystemClock {
 public:
     explicit MachineTickClock(double now) : now_(now) {}
-    uint64_t TickMs() override
-    {
-        return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count());
-    }
     double NowDateTime() override { return now_; }
-    void SleepMs(uint32_t ms) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
 
 private:
     double now_;
-};
-
-// A slow disk: every write takes its bytes at 2 MB a second, every flush 5 ms.
-class SlowDisk final : public paradox::PassThroughFiles {
-public:
-    void Write(int fd, const void* data, size_t size, uint64_t offset) override
-    {
-        PassThroughFiles::Write(fd, data, size, offset);
-        Take(double(size) / 2048);
-    }
-    void Sync(int fd) override
-    {
-        PassThroughFiles::Sync(fd);
-        Take(5);
-    }
-    void SyncFolder(const std::filesystem::path& folder) override
-    {
-        PassThroughFiles::SyncFolder(folder);
-        Take(5);
-    }
-
-private:
-    static void Take(double ms)
-    {
-        std::this_thread::sleep_for(std::chrono::microseconds(int64_t(std::lround(ms * 1000))));
-    }
 };
 
 // A text file line of the row at `second` of December's first day.
@@ -107,8 +71,12 @@ void BM_BringingInATextFile(benchmark::State& state)
     const ScopedClock machine(clock);
     double longestTick = 0;
     int ticks = 0;
+    // The slow disk's time is slept.
+    const auto sleep = [](double ms) {
+        std::this_thread::sleep_for(std::chrono::microseconds(int64_t(std::lround(ms * 1000))));
+    };
     for (auto _ : state) {
-        const std::unique_ptr<SlowDisk> disk = slow ? std::make_unique<SlowDisk>() : nullptr;
+        const std::unique_ptr<SlowDisk> disk = slow ? std::make_unique<SlowDisk>(sleep) : nullptr;
         CreateReportWriter();  // the studio starts
         ReportTextEvent(rtStart, "", "");
         while (std::filesystem::exists(file)) {

@@ -18,11 +18,13 @@
 #include "platform/db/sql/Query.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/rtl/Format.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/LockingChild.h"
 #include "shared/ErrorReport.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
+#include "studio/shell/SlowDiskTestSupport.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioTableWaits.h"
 #include "studio/shell/StudioTestStation.h"
@@ -76,6 +78,14 @@ protected:
         station.clock().SetNow(EncodeDate(2025, 12, 14) + EncodeTime(hour, minute, second, 0));
         ReportTextEvent(rtDetector, title, "");
         FlushReports(true);
+    }
+    // Main ticks, 20 ms apart, each flushing the report.
+    void Ticks(int count)
+    {
+        for (int tick = 0; tick < count; ++tick) {
+            station.clock().Advance(20);
+            FlushReports(true);
+        }
     }
     // The titles of the month's table's rows in time order.
     std::vector<std::string> Titles(const char* yymm = "2512")
@@ -478,10 +488,7 @@ TEST_F(ReportWriterTest, RowsThatCanGoNowhereStayQueuedUntilTheyCanBeWritten)
             }
             EXPECT_EQ(ReportQueue().size(), 10u);
             const int refused = files.Refused();
-            for (int tick = 0; tick < 10; ++tick) {
-                station.clock().Advance(20);
-                FlushReports(true);
-            }
+            Ticks(10);
             EXPECT_EQ(files.Refused(), refused) << "no try before the retry time";
             ASSERT_FALSE(told.empty());
             EXPECT_TRUE(Says(told.back(), "ни в таблицу, ни в текстовый файл")) << told.back();
@@ -676,10 +683,7 @@ TEST_F(ReportWriterTest, RowsTheEndCouldWriteNowhereAreKeptAndBroughtInAtTheNext
     // The next start, and one more: each row is in its month's table once.
     for (int start = 0; start < 2; ++start) {
         CreateReportWriter();
-        for (int tick = 0; tick < 3; ++tick) {
-            station.clock().Advance(20);
-            FlushReports(true);
-        }
+        Ticks(3);
         EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), 60);
         EXPECT_EQ(CountRows(Table("2601"), "FType = 20"), 60);
         EXPECT_EQ(CountRows(Table("2601"), "FType = 1"), 1) << "the exit row";
@@ -921,16 +925,10 @@ TEST_F(ReportWriterTest, ARowAppendedWhileTheTextFileIsBroughtInIsNotLost)
             ::_exit(written != fails ? 0 : 1);
         }
         ASSERT_TRUE(begun.Wait());
-        auto ticks = [this](int count) {
-            for (int tick = 0; tick < count; ++tick) {
-                station.clock().Advance(20);
-                FlushReports(true);
-            }
-        };
-        ticks(5);
+        Ticks(5);
         letGo.Send();
         EXPECT_TRUE(ExitedWell(child));
-        ticks(5);
+        Ticks(5);
         std::vector<std::string> expected = {"early 0", "early 1", "early 2"};
         if (!fails)
             expected.push_back("late");
@@ -988,10 +986,7 @@ TEST_F(ReportWriterTest, AHalfWrittenLineKeepsNoRowFromTheTable)
             expected.push_back("after");
         }
         CreateReportWriter();
-        for (int tick = 0; tick < 5; ++tick) {
-            station.clock().Advance(20);
-            FlushReports(true);
-        }
+        Ticks(5);
         EXPECT_EQ(Titles(), expected);
         EXPECT_EQ(ReadWholeFile(TextFile()), half + "\r\n");
     }
@@ -1006,63 +1001,19 @@ TEST_F(ReportWriterTest, KilledBeforeTheTextFileWentItsRowsAreNotAddedTwice)
     for (size_t i = 0; i < titles.size(); ++i)
         ASSERT_TRUE(WriteReportFallback(DecemberTable(), DetectorRow(int(i), titles[i])));
     CreateReportWriter();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    // The child ends well only by dying as the file goes.
+    ASSERT_TRUE(RunInChildProcess([this] {
         const DieWhenTheTextFileGoes files(TextFile());
-        for (int tick = 0; tick < 10; ++tick) {
-            station.clock().Advance(20);
-            FlushReports(true);
-        }
-        ::_exit(1);
-    }
-    ASSERT_TRUE(ExitedWell(child)) << "the studio died as the file went";
+        Ticks(10);
+        return false;
+    })) << "the studio died as the file went";
     ASSERT_TRUE(std::filesystem::exists(TextFile()));
     ASSERT_EQ(ReadRows(Table("2512")).size(), titles.size());
     CreateReportWriter();  // the next start
-    for (int tick = 0; tick < 5; ++tick) {
-        station.clock().Advance(20);
-        FlushReports(true);
-    }
+    Ticks(5);
     EXPECT_FALSE(std::filesystem::exists(TextFile()));
     EXPECT_EQ(ReadRows(Table("2512")).size(), titles.size());
 }
-
-namespace {
-
-// A slow disk (2 MB a second, 5 ms a flush): every write moves the program's clock on by its
-// bytes, every flush by its time, so that the writer sees the disk's time on the test's clock.
-class SlowDisk final : public paradox::PassThroughFiles {
-public:
-    static constexpr double BytesPerMs = 2048;
-    static constexpr uint64_t FlushMs = 5;
-
-    explicit SlowDisk(ManualClock& clock) : clock_(clock) {}
-
-    void Write(int fd, const void* data, size_t size, uint64_t offset) override
-    {
-        PassThroughFiles::Write(fd, data, size, offset);
-        owed_ += double(size) / BytesPerMs;
-        clock_.Advance(uint64_t(owed_));
-        owed_ -= std::floor(owed_);
-    }
-    void Sync(int fd) override
-    {
-        PassThroughFiles::Sync(fd);
-        clock_.Advance(FlushMs);
-    }
-    void SyncFolder(const std::filesystem::path& folder) override
-    {
-        PassThroughFiles::SyncFolder(folder);
-        clock_.Advance(FlushMs);
-    }
-
-private:
-    ManualClock& clock_;
-    double owed_ = 0;
-};
-
-}  // namespace
 
 // On a slow disk the main tick writes a long queue (rows kept while the disk was full) and brings
 // a long text file in (rows the table could not take in an earlier run), a batch a tick, each
@@ -1084,7 +1035,13 @@ TEST_F(ReportWriterTest, OnASlowDiskNoTickHoldsTheTableLongerThanItsBound)
         }
         // The studio starts: its first row is written by the first tick.
         CreateReportWriter();
-        SlowDisk disk(station.clock());
+        // The disk's time goes on the program's clock, in whole milliseconds.
+        double owed = 0;
+        SlowDisk disk([this, &owed](double ms) {
+            owed += ms;
+            station.clock().Advance(uint64_t(owed));
+            owed -= std::floor(owed);
+        });
         ReportTextEvent(rtStart, "", "");
         if (!textFile) {
             FlushReports(true);
@@ -1182,10 +1139,7 @@ TEST_F(ReportWriterTest, TheWorkMonitorIsToldInRussianNamingTheFilesAsTheStation
         QueueAt(10, 0, 0, "after");
     }
     station.clock().Advance(ReportRetryMs);
-    for (int tick = 0; tick < 5; ++tick) {
-        station.clock().Advance(20);
-        FlushReports(true);
-    }
+    Ticks(5);
     paradox::SetDefaultLockTimeoutMs(10000);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"before", "while locked", "after"}));
     EXPECT_EQ(Titles("2511"), (std::vector<std::string>{"in november", "november"}));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -149,6 +150,15 @@ void CloseStep(const std::string& what, const std::function<void()>& step)
         if (TErrorReport* report = TErrorReport::Current())
             report->LogOnly(std::current_exception(), "завершение ZMStudio, " + what);
     }
+}
+
+// One step of the close for each panel, in the order given: "<action> панели «<caption>»".
+void ClosePanels(const TStudioPanels& panels, const std::string& action,
+                 void (TStudioPanel::*step)(), std::initializer_list<TStudioPanelId> ids)
+{
+    for (TStudioPanelId id : ids)
+        CloseStep(action + " панели «" + StudioPanelCaption(id) + "»",
+                  [&panels, step, id] { panels.Call(step, id); });
 }
 
 } // namespace
@@ -645,12 +655,10 @@ void TZMStudio_Main::MainTimer_Stop()
     Busy = true;
     {
         const paradox::LockWaitBudget closeWaits(CloseLockWaitMs);
-        for (TStudioPanelId id :
-             {TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
-              TStudioPanelId::Playlist, TStudioPanelId::Aphir, TStudioPanelId::All,
-              TStudioPanelId::Retrans})
-            CloseStep("остановка панели «" + StudioPanelCaption(id) + "»",
-                      [this, id] { Panels.Call(&TStudioPanel::Stop, id); });
+        ClosePanels(Panels, "остановка", &TStudioPanel::Stop,
+                    {TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
+                     TStudioPanelId::Playlist, TStudioPanelId::Aphir, TStudioPanelId::All,
+                     TStudioPanelId::Retrans});
     }
     for (int opacity = 255; opacity > 16; opacity -= 16) {
         setWindowOpacity(opacity / 255.0);
@@ -728,11 +736,10 @@ void TZMStudio_Main::Shutdown()
     };
     for (const auto& [what, step] : before)
         CloseStep(what, step);
-    for (TStudioPanelId id : {TStudioPanelId::Aphir, TStudioPanelId::Playlist,
-                              TStudioPanelId::Retrans, TStudioPanelId::Timers,
-                              TStudioPanelId::PListen, TStudioPanelId::Broad, TStudioPanelId::All})
-        CloseStep("закрытие панели «" + StudioPanelCaption(id) + "»",
-                  [this, id] { Panels.Call(&TStudioPanel::Bye, id); });
+    ClosePanels(Panels, "закрытие", &TStudioPanel::Bye,
+                {TStudioPanelId::Aphir, TStudioPanelId::Playlist, TStudioPanelId::Retrans,
+                 TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
+                 TStudioPanelId::All});
     for (const auto& [what, step] : after)
         CloseStep(what, step);
 }
