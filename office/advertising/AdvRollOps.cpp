@@ -182,11 +182,6 @@ std::vector<std::string> RollValues(const TAdvCatalogue& lists, std::string TAdv
     return unique;
 }
 
-std::string OrderNumberText(int32_t order, int32_t year)
-{
-    return std::to_string(order) + "/" + std::to_string(year);
-}
-
 std::vector<const TAdvOrderRec*> MakeOrderChoices(const TAdvClientRec* client)
 {
     std::vector<const TAdvOrderRec*> orders;
