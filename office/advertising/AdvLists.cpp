@@ -208,6 +208,11 @@ void TAdvClientRec::CopyCardFrom(const TAdvClientRec& other)
     Discount = other.Discount;
 }
 
+std::string OrderNumberText(int32_t order, int32_t year)
+{
+    return std::to_string(order) + "/" + std::to_string(year);
+}
+
 int CompareAdvRolls(const TAdvRollRec& a, const TAdvRollRec& b)
 {
     return CompareText(a.Name, b.Name);

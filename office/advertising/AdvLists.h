@@ -72,6 +72,15 @@ struct TAdvUsedRoll {
     int32_t Outputs = 0;
 };
 
+// An order's key: its number within its year.
+struct TOrderKey {
+    int32_t Order = 0;
+    int32_t Year = 0;
+    friend bool operator==(const TOrderKey&, const TOrderKey&) = default;
+};
+// "number/year".
+std::string OrderNumberText(int32_t order, int32_t year);
+
 struct TAdvOrderRec {
     TAdvClientRec* Client = nullptr;
     int32_t Order = 0;
@@ -89,6 +98,7 @@ struct TAdvOrderRec {
 
     // The end of an order: its last placement when it has outputs, else its order date.
     TDateTime EndDate() const { return Outputs > 0 ? Last : Date; }
+    TOrderKey Key() const { return {Order, Year}; }
 };
 
 class TDataSet;

@@ -21,20 +21,18 @@
 #include <QTabWidget>
 
 #include "office/advertising/AdvClients.h"
-#include "office/advertising/AdvTestStation.h"
+#include "office/advertising/AdvManagerTestStation.h"
 #include "office/advertising/FAdvClient.h"
 #include "office/advertising/FAdvRolls.h"
 #include "office/advertising/FOrder.h"
 #include "office/advertising/F_AddOrder.h"
 #include "office/advertising/F_Agent.h"
-#include "office/shell/OfficeSettings.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/GuardedApplication.h"
 #include "shared/ErrorReport.h"
-#include "shared/ZMSetIni.h"
 #include "shared/station/FRMessage.h"
 
 namespace {
@@ -43,16 +41,9 @@ class AdvMainTest : public ::testing::Test {
 protected:
     AdvMainTest()
     {
-        ZMIni.IniFileName = (station.home.path() / "station.ini").string();
-        OfficeSettings.Advertisting = station.AdvFolder();
         AdvTestStation::AddClient("Acme");
         AdvTestStation::AddRoll("Acme", "Spring");
         AdvTestStation::AddClient("Bolt");
-    }
-    ~AdvMainTest() override
-    {
-        CloseAdvManager();
-        ZMIni.IniFileName.clear();
     }
 
     TFAdvMain& Open()
@@ -61,7 +52,7 @@ protected:
         return *AdvManagerWindow();
     }
 
-    AdvTestStation station;
+    AdvManagerTestStation station;
 };
 
 TEST_F(AdvMainTest, OpensOnTheClientPageWithTheClientsListed)

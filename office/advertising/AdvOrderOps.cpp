@@ -121,11 +121,6 @@ void FreeOrderRows(TStationTable table, const TAdvOrderRec& order)
     write.Commit();
 }
 
-std::string OrderText(const TAdvOrderRec& order)
-{
-    return std::to_string(order.Order) + "/" + std::to_string(order.Year);
-}
-
 }  // namespace
 
 int32_t GetMaxOrder(int32_t year)
@@ -338,7 +333,8 @@ TEndOrdersSave SaveEndOrders(TAdvCatalogue& lists, const std::vector<TAdvOrderRe
     };
     walk([&](size_t i, TRowMerge& merge, int stored, int typed) {
         if (!merge.Conflicts().empty())
-            result.conflicts.push_back({"Заказ " + OrderText(due[i]), "FRemind",
+            result.conflicts.push_back({"Заказ " + OrderNumberText(due[i].Order, due[i].Year),
+                                        "FRemind",
                                         RemindChoices[RemindChoice(static_cast<int8_t>(stored))],
                                         RemindChoices[RemindChoice(static_cast<int8_t>(typed))]});
         const auto take = [](int8_t& into) {

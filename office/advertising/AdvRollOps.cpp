@@ -182,11 +182,6 @@ std::vector<std::string> RollValues(const TAdvCatalogue& lists, std::string TAdv
     return unique;
 }
 
-std::string OrderNumberText(int32_t order, int32_t year)
-{
-    return std::to_string(order) + "/" + std::to_string(year);
-}
-
 std::vector<const TAdvOrderRec*> MakeOrderChoices(const TAdvClientRec* client)
 {
     std::vector<const TAdvOrderRec*> orders;
@@ -260,30 +255,22 @@ TDateTime EarliestRollDate()
     return EncodeDate(2000, 1, 1);
 }
 
-const std::vector<TRowFieldCaption> RollFieldCaptions = {{"FClient", "Клиент"},
-                                                         {"FPath", "Файл"},
-                                                         {"FType", "Тип ролика"},
-                                                         {"FMode", "Что рекламирует"},
-                                                         {"FAnnouncer", "Диктор"},
-                                                         {"FAuthor", "Автор музыки"},
-                                                         {"FProducer", "Изготовитель"},
-                                                         {"FCalcSize", "Расчетное время"},
-                                                         {"FDate", "Дата поступления"},
-                                                         {"FAfterPlay", "После выхода"},
-                                                         {"FMakeCost", "Стоимость изготовления"},
-                                                         {"FMakeOrder", "Изготовление, заказ"},
-                                                         {"FMakeYear", "Изготовление, год заказа"},
-                                                         {"FDenied", "Запрет"},
-                                                         {"FSize", "Длина"},
-                                                         {"FStartTime", "Начало"},
-                                                         {"FFadeInLen", "Фейд начала"},
-                                                         {"FFadeOutLen", "Фейд окончания"},
-                                                         {"FMixOut", "Микс окончания"},
-                                                         {"FMixIn", "Микс начала"},
-                                                         {"FStartVol", "Громкость начала"},
-                                                         {"FEndVol", "Громкость окончания"},
-                                                         {"FNoAutoMix", "Автомикс выключен"},
-                                                         {"FHAmplif", "Усиление"}};
+const std::vector<TRowFieldCaption> RollFieldCaptions =
+    WithSoundFieldCaptions({{"FClient", "Клиент"},
+                            {"FPath", "Файл"},
+                            {"FType", "Тип ролика"},
+                            {"FMode", "Что рекламирует"},
+                            {"FAnnouncer", "Диктор"},
+                            {"FAuthor", "Автор музыки"},
+                            {"FProducer", "Изготовитель"},
+                            {"FCalcSize", "Расчетное время"},
+                            {"FDate", "Дата поступления"},
+                            {"FAfterPlay", "После выхода"},
+                            {"FMakeCost", "Стоимость изготовления"},
+                            {"FMakeOrder", "Изготовление, заказ"},
+                            {"FMakeYear", "Изготовление, год заказа"},
+                            {"FDenied", "Запрет"},
+                            {"FSize", "Длина"}});
 
 TRollApplyResult ApplyRollEdit(TAdvRollRec& roll, const TRollEdit& edit, TRowWrite mode)
 {

@@ -26,16 +26,9 @@ void SortRollView(std::vector<TAdvRollRec*>& rolls, const TGridSortState& sort);
 // case (equal texts once).
 std::vector<std::string> RollValues(const TAdvCatalogue& lists, std::string TAdvRollRec::*field);
 
-// "number/year".
-std::string OrderNumberText(int32_t order, int32_t year);
 // The client's orders for the production-order box: years descending, numbers descending.
 std::vector<const TAdvOrderRec*> MakeOrderChoices(const TAdvClientRec* client);
 
-struct TOrderKey {
-    int32_t Order = 0;
-    int32_t Year = 0;
-    friend bool operator==(const TOrderKey&, const TOrderKey&) = default;
-};
 // The client's orders that place the spot today or later: archiving is refused for each.
 std::vector<TOrderKey> OrdersRefusingArchive(const TAdvClientRec& client, const TAdvRollRec& roll,
                                              TDateTime today);

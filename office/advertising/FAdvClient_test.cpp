@@ -7,32 +7,20 @@
 #include <QTabWidget>
 
 #include "office/advertising/AdvMain.h"
-#include "office/advertising/AdvTestStation.h"
+#include "office/advertising/AdvManagerTestStation.h"
 #include "office/shell/OfficeLockWaitInForce.h"
-#include "office/shell/OfficeSettings.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/ui/Grids.h"
-#include "shared/ZMSetIni.h"
 
 namespace {
 
 class ClientPageTest : public ::testing::Test {
 protected:
-    ClientPageTest()
-    {
-        ZMIni.IniFileName = (station.home.path() / "station.ini").string();
-        OfficeSettings.Advertisting = station.AdvFolder();
-        AdvTestStation::AddClient("Acme");
-    }
-    ~ClientPageTest() override
-    {
-        CloseAdvManager();
-        ZMIni.IniFileName.clear();
-    }
+    ClientPageTest() { AdvTestStation::AddClient("Acme"); }
 
     OfficeLockWaitInForce wait;  // before the station: a table keeps the wait it was opened with
-    AdvTestStation station;
+    AdvManagerTestStation station;
 };
 
 // The client page reads the lists again (after a change of an order or a spot) while another

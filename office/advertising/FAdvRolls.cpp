@@ -277,7 +277,7 @@ void TAdvRolls::BuildMakeOrder()
     CBMakeOrder->addItem(Q(texts_->Msg("NewOrder", "- Без заказа -")));
     makeOrders_.clear();
     for (const TAdvOrderRec* order : MakeOrderChoices(client_)) {
-        makeOrders_.push_back({order->Order, order->Year});
+        makeOrders_.push_back(order->Key());
         CBMakeOrder->addItem(Q(OrderNumberText(order->Order, order->Year)));
     }
     filling_ = false;

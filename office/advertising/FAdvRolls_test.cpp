@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "office/advertising/AdvMain.h"
-#include "office/advertising/AdvTestStation.h"
+#include "office/advertising/AdvManagerTestStation.h"
 #include "office/advertising/FAddRolls.h"
 #include "office/advertising/FAdvClient.h"
 #include "office/advertising/FAdvShowAll.h"
@@ -19,13 +19,11 @@
 #include "office/advertising/F_AdvCheck.h"
 #include "office/mixing/FSetMixWave.h"
 #include "office/mixing/SetMix.h"
-#include "office/shell/OfficeSettings.h"
 #include "office/shell/ZelmoraStart.h"
-#include "shared/audio/ZMPlayer.h"
-#include "platform/db/sql/Query.h"
 #include "platform/audio/ToneFiles.h"
+#include "platform/db/sql/Query.h"
 #include "platform/ui/Grids.h"
-#include "shared/ZMSetIni.h"
+#include "shared/audio/ZMPlayer.h"
 
 namespace {
 
@@ -33,19 +31,12 @@ class AdvRollsWindowTest : public ::testing::Test {
 protected:
     AdvRollsWindowTest()
     {
-        ZMIni.IniFileName = (station.home.path() / "station.ini").string();
-        OfficeSettings.Advertisting = station.AdvFolder();
         AdvTestStation::AddClient("Acme");
         AdvTestStation::AddClient("Bolt");
         AdvTestStation::AddRoll("Acme", "Spring");
         AdvTestStation::AddRoll("Acme", "Summer");
         AdvTestStation::AddRoll("Bolt", "Winter");
         AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today() - 5);
-    }
-    ~AdvRollsWindowTest() override
-    {
-        CloseAdvManager();
-        ZMIni.IniFileName.clear();
     }
 
     TAdvRolls& Open()
@@ -64,7 +55,7 @@ protected:
         return texts;
     }
 
-    AdvTestStation station;
+    AdvManagerTestStation station;
 };
 
 TEST_F(AdvRollsWindowTest, TheSelectedClientsSpotsAreListed)

@@ -6,15 +6,13 @@
 #include <QTimer>
 
 #include "office/advertising/AdvMain.h"
+#include "office/advertising/AdvManagerTestStation.h"
 #include "office/advertising/AdvOrderOps.h"
-#include "office/advertising/AdvTestStation.h"
 #include "office/advertising/FAdvClient.h"
 #include "office/advertising/FOrder.h"
 #include "office/advertising/FViewNotExecOrders.h"
-#include "office/shell/OfficeSettings.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/ui/Grids.h"
-#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -22,17 +20,10 @@ class OrderOverviewTest : public ::testing::Test {
 protected:
     OrderOverviewTest()
     {
-        ZMIni.IniFileName = (station.home.path() / "station.ini").string();
-        OfficeSettings.Advertisting = station.AdvFolder();
         AdvTestStation::AddClient("Acme");
         AdvTestStation::AddClient("_Hidden");
         AdvTestStation::AddRoll("Acme", "Spring");
         AdvTestStation::AddRoll("_Hidden", "Autumn");
-    }
-    ~OrderOverviewTest() override
-    {
-        CloseAdvManager();
-        ZMIni.IniFileName.clear();
     }
     // An accepted order with one placement `days` from today.
     void Ending(const std::string& client, const std::string& roll, int order, int days, int remind)
@@ -48,7 +39,7 @@ protected:
         AdvManagerWindow()->F_AdvClient->DelayTimer->stop();
     }
 
-    AdvTestStation station;
+    AdvManagerTestStation station;
 };
 
 TEST_F(OrderOverviewTest, DueOrdersFollowTheirReminderDays)

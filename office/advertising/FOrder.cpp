@@ -196,11 +196,10 @@ void TFr_Order::Show_Orders()
         rows.push_back({std::to_string(order->Order) + "/" + std::to_string(order->Year),
                         DateToStr(order->Date), std::to_string(order->Outputs),
                         IntervalText(order->First, order->Last, order->Outputs)});
-    const std::optional<TOrderKey> keep =
-        current_ ? std::optional<TOrderKey>({current_->Order, current_->Year}) : forgotten_;
+    const std::optional<TOrderKey> keep = current_ ? current_->Key() : forgotten_;
     FillAdvGrid(*ListOrder, rows);
     for (size_t i = 0; keep && i < shown_.size(); ++i)
-        if (shown_[i]->Order == keep->Order && shown_[i]->Year == keep->Year)
+        if (shown_[i]->Key() == *keep)
             SelectDataRow(*ListOrder, static_cast<int>(i));
     ListOrderClick();
 }
@@ -211,7 +210,7 @@ void TFr_Order::ForgetRecords(TAdvRecordKinds going)
         client_ = nullptr;
     if (going & akOrders) {
         if (current_)
-            forgotten_ = TOrderKey{current_->Order, current_->Year};
+            forgotten_ = current_->Key();
         current_ = nullptr;
         shown_.clear();
         const QSignalBlocker blocker(ListOrder);

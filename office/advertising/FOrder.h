@@ -12,7 +12,6 @@
 #include "platform/ui/Forms.h"
 
 #include "office/advertising/AdvLists.h"
-#include "office/advertising/AdvRollOps.h"
 #include "office/advertising/AdvTexts.h"
 #include "shared/ZM_Grids.h"
 

@@ -53,9 +53,9 @@ public:
     const std::string& SelectedAgent() const { return selected_; }
 
 private:
-    TAdvCatalogue& lists_;
     void ShowCard(const TAgentCard& card);
 
+    TAdvCatalogue& lists_;
     std::vector<TAgentRow> agents_;
     std::string selected_;
     TAgentCard read_;  // the selected agent's row as the card read it

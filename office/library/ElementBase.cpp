@@ -93,19 +93,8 @@ TElementRowReader::TElementRowReader(TDataSet& rows, uint16_t kind, const char* 
       level_(rows.FindField("FHAmplif"))
 {}
 
-const std::vector<TRowFieldCaption> ElementFieldCaptions = {{"FGroup", "Группа"},
-                                                            {"FName", "Наименование"},
-                                                            {"FPath", "Файл"},
-                                                            {"FTime", "Длина"},
-                                                            {"FStartTime", "Начало"},
-                                                            {"FFadeInLen", "Фейд начала"},
-                                                            {"FFadeOutLen", "Фейд окончания"},
-                                                            {"FMixOut", "Микс окончания"},
-                                                            {"FMixIn", "Микс начала"},
-                                                            {"FStartVol", "Громкость начала"},
-                                                            {"FEndVol", "Громкость окончания"},
-                                                            {"FNoAutoMix", "Автомикс выключен"},
-                                                            {"FHAmplif", "Усиление"}};
+const std::vector<TRowFieldCaption> ElementFieldCaptions = WithSoundFieldCaptions(
+    {{"FGroup", "Группа"}, {"FName", "Наименование"}, {"FPath", "Файл"}, {"FTime", "Длина"}});
 
 void WriteElementSound(TDataSet& row, const TMixParams& mix)
 {

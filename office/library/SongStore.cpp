@@ -4,35 +4,26 @@
 #include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Table.h"
 
-const std::vector<TRowFieldCaption> SongFieldCaptions = {
-    {"FArtist", "Исполнитель"},
-    {"FName", "Наименование"},
-    {"FCategory", "Категория"},
-    {"FStyle", "Стиль"},
-    {"FMood", "Настроение"},
-    {"FLanguage", "Язык"},
-    {"FSex", "Пол"},
-    {"FDayPart", "Часы суток"},
-    {"FTemp", "Темп"},
-    {"FTime", "Продолжительность"},
-    {"FDateAdd", "Дата внесения"},
-    {"FYoRelease", "Год выпуска"},
-    {"FSlipping", "Смена категории после выходов"},
-    {"FSlipDate", "или с даты"},
-    {"FAuthorM", "Автор музыки"},
-    {"FAuthorT", "Автор слов"},
-    {"FSource", "Источник"},
-    {"FStartTime", "Начало"},
-    {"FFadeInLen", "Фейд начала"},
-    {"FFadeOutLen", "Фейд окончания"},
-    {"FMixOut", "Микс окончания"},
-    {"FMixIn", "Микс начала"},
-    {"FAbort", "Фейд события"},
-    {"FStartVol", "Громкость начала"},
-    {"FEndVol", "Громкость окончания"},
-    {"FNoAutoMix", "Автомикс выключен"},
-    {"FHAmplif", "Усиление"},
-    {"FDateMark", "Дата настройки звучания"}};
+const std::vector<TRowFieldCaption> SongFieldCaptions =
+    WithSoundFieldCaptions({{"FArtist", "Исполнитель"},
+                            {"FName", "Наименование"},
+                            {"FCategory", "Категория"},
+                            {"FStyle", "Стиль"},
+                            {"FMood", "Настроение"},
+                            {"FLanguage", "Язык"},
+                            {"FSex", "Пол"},
+                            {"FDayPart", "Часы суток"},
+                            {"FTemp", "Темп"},
+                            {"FTime", "Продолжительность"},
+                            {"FDateAdd", "Дата внесения"},
+                            {"FYoRelease", "Год выпуска"},
+                            {"FSlipping", "Смена категории после выходов"},
+                            {"FSlipDate", "или с даты"},
+                            {"FAuthorM", "Автор музыки"},
+                            {"FAuthorT", "Автор слов"},
+                            {"FSource", "Источник"},
+                            {"FAbort", "Фейд события"},
+                            {"FDateMark", "Дата настройки звучания"}});
 
 namespace {
 

@@ -547,8 +547,7 @@ void TFr_AMediaPlan::hideEvent(QHideEvent* event)
 void TFr_AMediaPlan::Run()
 {
     const TAdvOrderRec* current = plan_.Order();
-    const std::optional<TOrderKey> wanted =
-        current ? std::optional<TOrderKey>({current->Order, current->Year}) : forgotten_;
+    const std::optional<TOrderKey> wanted = current ? current->Key() : forgotten_;
     orders_ = lists_.Orders;
     if (!orders_.empty())
         forgotten_.reset();
@@ -557,7 +556,7 @@ void TFr_AMediaPlan::Run()
     int selected = orders_.empty() ? -1 : 0;
     for (size_t i = 0; i < orders_.size(); ++i) {
         CBOrder->addItem(OrderCaption(*orders_[i]));
-        if (wanted && orders_[i]->Order == wanted->Order && orders_[i]->Year == wanted->Year)
+        if (orders_[i]->Key() == wanted)
             selected = static_cast<int>(i);
     }
     CBOrder->setCurrentIndex(selected);
@@ -572,7 +571,7 @@ void TFr_AMediaPlan::ForgetRecords(TAdvRecordKinds going)
     if (!(going & (akOrders | akRolls | akRollPlaces)))
         return;
     if (const TAdvOrderRec* order = plan_.Order())
-        forgotten_ = TOrderKey{order->Order, order->Year};
+        forgotten_ = order->Key();
     if (const TAdvRollRec* roll = plan_.Current())
         forgottenRoll_ = roll->Name;
     plan_.ForgetOrder();

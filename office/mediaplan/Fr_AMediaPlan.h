@@ -12,7 +12,6 @@
 
 #include <QWidget>
 
-#include "office/advertising/AdvRollOps.h"
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/Account.h"
 #include "office/mediaplan/MediaPlan.h"

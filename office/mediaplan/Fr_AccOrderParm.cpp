@@ -34,11 +34,6 @@ void ReadParams(TDataSet& row, TAccountParams& params)
     params.Discount = row.FieldByName("FDiscount").AsFloat();
 }
 
-std::string OrderText(const TAdvOrderRec& order)
-{
-    return std::to_string(order.Order) + "/" + std::to_string(order.Year);
-}
-
 }  // namespace
 
 const std::vector<TRowFieldCaption> AccountParamsCaptions = {{"FPayTable", "По тарифам"},
@@ -61,7 +56,7 @@ TAccountParamsSave StoreAccountParams(TAdvOrderRec& order, const std::string& gr
     orders.Open();
     if (!orders.Locate("FOrder;FYear",
                        {SqlValue(int64_t{order.Order}), SqlValue(int64_t{order.Year})})) {
-        result.message = RowGoneText("заказа " + OrderText(order));
+        result.message = RowGoneText("заказа " + OrderNumberText(order.Order, order.Year));
         return result;
     }
     const TAccountParams read{order.PayTable, order.Discount};
@@ -182,7 +177,7 @@ void TF_AccOrderParm::SBSaveClick()
     TAccountParamsSave result =
         StoreAccountParams(order_, grid, discount, CBClientDefault->isChecked());
     if (!result.conflicts.empty()) {
-        if (AskRowConflict("заказа " + OrderText(order_), result.conflicts,
+        if (AskRowConflict("заказа " + OrderNumberText(order_.Order, order_.Year), result.conflicts,
                            AccountParamsCaptions) == TRowConflictAnswer::Reread) {
             order_.PayTable = result.stored.Grid;
             order_.Discount = result.stored.Discount;

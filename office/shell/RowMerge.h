@@ -26,6 +26,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,27 @@ struct TRowFieldCaption {
     const char* Column;
     const char* Caption;
 };
+
+// The captions of a sound's markup columns, the same on every card that edits them (songs,
+// jingles, spots). Constant data: a caption list made at start-up may take them whatever the
+// order of initialisation.
+inline constexpr TRowFieldCaption SoundFieldCaptions[] = {{"FStartTime", "Начало"},
+                                                          {"FFadeInLen", "Фейд начала"},
+                                                          {"FFadeOutLen", "Фейд окончания"},
+                                                          {"FMixOut", "Микс окончания"},
+                                                          {"FMixIn", "Микс начала"},
+                                                          {"FStartVol", "Громкость начала"},
+                                                          {"FEndVol", "Громкость окончания"},
+                                                          {"FNoAutoMix", "Автомикс выключен"},
+                                                          {"FHAmplif", "Усиление"}};
+// A card's own captions followed by SoundFieldCaptions.
+inline std::vector<TRowFieldCaption> WithSoundFieldCaptions(
+    std::initializer_list<TRowFieldCaption> own)
+{
+    std::vector<TRowFieldCaption> captions(own);
+    captions.insert(captions.end(), std::begin(SoundFieldCaptions), std::end(SoundFieldCaptions));
+    return captions;
+}
 
 enum class TRowConflictAnswer : uint8_t { Overwrite, Reread };
 // Tells that another workplace changed what the user changed in `record` ("клиента «Кофейня
