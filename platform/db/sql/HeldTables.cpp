@@ -27,6 +27,7 @@ THeldTables::THeldTables(const std::vector<std::string>& tableNames)
         files.push_back(ResolveTablePath(name).lexically_normal());
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
+    const TOperationWaits waits;
     std::vector<std::shared_ptr<paradox::ParadoxTable>> tables;
     for (const std::filesystem::path& file : files) {
         try {

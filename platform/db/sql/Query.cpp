@@ -262,6 +262,7 @@ void TQuery::PostRecord(std::vector<SqlValue>& values, bool inserting)
         throw EDatabaseError(DisplayName() + ": the result cannot be modified (set RequestLive before Open)");
     size_t row = Position();
     std::vector<SqlValue>& original = data.rows.at(row);
+    const TOperationWaits waits;
     try {
         paradox::ParadoxTable& table = SqlSession::Current().Table(data.liveTable);
         std::vector<std::optional<size_t>> fieldOf;

@@ -409,6 +409,7 @@ LocalSqlStatement SqlSession::Prepare(std::string_view localSql, bool live)
 SqlResult SqlSession::Run(std::string_view localSql, bool live,
                           const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind)
 {
+    const TOperationWaits waits;
     UpgradeWait upgrades;
     for (;;) {
         LocalSqlStatement statement = Prepare(localSql, live);
@@ -425,6 +426,7 @@ SqlResult SqlSession::Run(std::string_view localSql, bool live,
 std::unique_ptr<SqlCursor> SqlSession::Open(std::string_view localSql, bool live,
                                             const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind)
 {
+    const TOperationWaits waits;
     UpgradeWait upgrades;
     for (;;) {
         LocalSqlStatement statement = Prepare(localSql, live);
@@ -574,6 +576,7 @@ void SqlCursor::Step()
 
 void SqlCursor::Next()
 {
+    const TOperationWaits waits;
     if (!eof_)
         Step();
 }
