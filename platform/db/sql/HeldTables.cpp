@@ -8,6 +8,7 @@
 #include "platform/db/paradox/SaveJournal.h"
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/OperationWaits.h"
 #include "platform/db/sql/SqlSession.h"
 
 namespace {

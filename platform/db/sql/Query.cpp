@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/OperationWaits.h"
 #include "platform/db/sql/ParadoxVtab.h"
 #include "platform/db/sql/SqlSession.h"
 #include "platform/rtl/Text.h"

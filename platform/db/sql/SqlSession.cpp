@@ -14,6 +14,7 @@
 #include "platform/db/paradox/TableRebuild.h"
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/OperationWaits.h"
 #include "platform/db/sql/ParadoxVtab.h"
 #include "platform/db/sql/SqlFunctions.h"
 #include "platform/rtl/Clock.h"

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlValue.h"
 #include "platform/rtl/Exceptions.h"
@@ -17,17 +16,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace paradox {
+class ParadoxTable;
+}
 class ParadoxTableSource;
-
-// The lock waits of one statement or table operation, together: however many tables and steps
-// it takes (its translation checked and made again, each table of a join or subquery, a
-// write's locks), they end one table lock's wait (paradox::DefaultLockTimeoutMs) after it
-// began, or sooner where a budget of the thread ends sooner. A table another workplace holds
-// is given up once, not once a table or a step.
-class TOperationWaits : public paradox::LockWaitBudget {
-public:
-    TOperationWaits() : LockWaitBudget(paradox::DefaultLockTimeoutMs()) {}
-};
 
 // What a statement gave back.
 struct SqlResultColumn {

@@ -4,6 +4,7 @@
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/OperationWaits.h"
 #include "platform/db/sql/ParadoxVtab.h"
 #include "platform/db/sql/SqlSession.h"
 #include "platform/rtl/Text.h"
