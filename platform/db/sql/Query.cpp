@@ -241,6 +241,7 @@ bool TQuery::FetchRecord()
 {
     if (!result_ || !result_->cursor || result_->cursor->Eof())
         return false;
+    const TOperationWaits waits;
     try {
         result_->cursor->Next();
     } catch (const EDatabaseError& e) {

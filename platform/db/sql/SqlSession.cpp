@@ -577,7 +577,6 @@ void SqlCursor::Step()
 
 void SqlCursor::Next()
 {
-    const TOperationWaits waits;
     if (!eof_)
         Step();
 }
