@@ -1,5 +1,7 @@
 #include "office/advertising/AdvLists.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,11 @@
 
 #include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvTestStation.h"
+#include "office/shell/OfficeLockWaitInForce.h"
+#include "platform/db/paradox/LockWaitStopwatch.h"
+#include "platform/db/sql/DB.h"
 #include "platform/rtl/Text.h"
+#include "platform/testing/LockingChild.h"
 
 namespace {
 
@@ -23,6 +29,7 @@ protected:
         return lists.Updater();
     }
 
+    OfficeLockWaitInForce wait;  // as in the office, before any table is opened
     AdvTestStation station;
     TAdvCatalogue lists;
 };
@@ -38,6 +45,25 @@ TEST_F(AdvListsTest, ClientsAreSortedWithCaseFoldedOnlyForLatinLetters)
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "Гамма", "Яблоко"}));
     EXPECT_NE(lists.FindClient("ALPHA"), nullptr);
     EXPECT_EQ(lists.FindClient("гамма"), nullptr) << "Cyrillic letters compare by their codes";
+}
+
+// Another workplace's save holds the orders and the clients (a client renamed): reading either
+// again gives up after the office's one wait, the orders read by a statement made before as
+// well as the clients read by a table object.
+TEST_F(AdvListsTest, ReadingsOfTablesASaveHoldsGiveUpAfterTheOfficesWait)
+{
+    AdvTestStation::AddClient("Acme");
+    AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today());
+    LoadAll();
+    ASSERT_EQ(lists.Orders.size(), 1u);
+    LockingChild savingOrders(AdvTablePath(kAdvOrderTable), F_WRLCK);
+    LockingChild savingClients(AdvTablePath(kAdvClientTable), F_WRLCK);
+    EXPECT_TRUE(savingOrders.locked() && savingClients.locked());
+    LockWaitStopwatch stopwatch;
+    EXPECT_THROW(lists.ReadOrders(), EDatabaseError);
+    EXPECT_EQ(stopwatch.TakeWaitedMs(), OfficeLockWaitMs) << "the orders";
+    EXPECT_THROW(lists.ReadClients(), EDatabaseError);
+    EXPECT_EQ(stopwatch.TakeWaitedMs(), OfficeLockWaitMs) << "the clients";
 }
 
 TEST(AdvListsSort, ClientsAndSpotsSortAsCompareTextKeepingEqualNamesInTheirOrder)

@@ -270,5 +270,23 @@ TEST(ParadoxSharing, AWaitBudgetEndsTheThreadsLockWaitsAndNamesTheTablesGivenUp)
     EXPECT_EQ(budget.GivenUp(), std::vector<std::string>{"Locked.db"});
 }
 
+// A budget inside another (a statement's inside a timer's): the tables the inner one gave up
+// are the outer one's too, so that the timer knows which tables it could not have.
+TEST(ParadoxSharing, TablesANestedBudgetGaveUpAreTheOuterBudgetsToo)
+{
+    TempFolder dir;
+    const auto locked = dir.file("Locked.db");
+    ParadoxTable::Create(locked, {{"Name", FieldType::Alpha, 10}});
+    LockingChild other(locked, F_WRLCK);
+    ASSERT_TRUE(other.locked());
+    LockWaitBudget outer(0);
+    {
+        LockWaitBudget inner(0);
+        EXPECT_THROW(ParadoxTable::Open(locked, {OpenMode::ReadOnly}), EParadoxError);
+        EXPECT_EQ(inner.GivenUp(), std::vector<std::string>{"Locked.db"});
+    }
+    EXPECT_EQ(outer.GivenUp(), std::vector<std::string>{"Locked.db"});
+}
+
 }  // namespace
 }  // namespace paradox

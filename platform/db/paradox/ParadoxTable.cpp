@@ -42,13 +42,30 @@ void SetDefaultLockTimeoutMs(int ms) { defaultLockTimeoutMs.store(ms < 0 ? 0 : m
 namespace {
 thread_local LockWaitBudget* currentBudget = nullptr;
 
-int64_t SteadyNs()
+class SteadyLockWaitTime : public LockWaitTime {
+public:
+    int64_t NowNs() override
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void SleepNs(int64_t ns) override { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+};
+
+SteadyLockWaitTime steadyLockWaitTime;
+std::atomic<LockWaitTime*> lockWaitTime{&steadyLockWaitTime};
+
+LockWaitTime& WaitTime()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return *lockWaitTime.load();
 }
 }  // namespace
+
+void SetLockWaitTime(LockWaitTime* time)
+{
+    lockWaitTime.store(time ? time : &steadyLockWaitTime);
+}
 
 struct LockWaitBudgetAccess {
     // The end of the calling thread's innermost budget, if it has one.
@@ -58,15 +75,15 @@ struct LockWaitBudgetAccess {
     }
     static void GaveUp(const std::string& name)
     {
-        LockWaitBudget* budget = currentBudget;
-        if (budget && std::find(budget->givenUp_.begin(), budget->givenUp_.end(), name) ==
-                          budget->givenUp_.end())
-            budget->givenUp_.push_back(name);
+        for (LockWaitBudget* budget = currentBudget; budget; budget = budget->outer_)
+            if (std::find(budget->givenUp_.begin(), budget->givenUp_.end(), name) ==
+                budget->givenUp_.end())
+                budget->givenUp_.push_back(name);
     }
 };
 
 LockWaitBudget::LockWaitBudget(int ms)
-    : deadlineNs_(SteadyNs() + int64_t(std::max(ms, 0)) * 1000000), outer_(currentBudget)
+    : deadlineNs_(WaitTime().NowNs() + int64_t(std::max(ms, 0)) * 1000000), outer_(currentBudget)
 {
     if (outer_)
         deadlineNs_ = std::min(deadlineNs_, outer_->deadlineNs_);
@@ -271,24 +288,24 @@ bool TryLock(int fd, short type, off_t byte, const fs::path& file, off_t bytes =
     FailErrno(file, "cannot lock");
 }
 
-// Waits for the lock with a real-time deadline: the other holder is another process (or
-// object), not something the program's clock drives.
+// Waits for the lock until the deadline of the wait or of the thread's budget, by the lock
+// waits' time (LockWaitTime).
 void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file)
 {
-    int64_t deadline = SteadyNs() + int64_t(timeoutMs) * 1000000;
+    LockWaitTime& time = WaitTime();
+    int64_t deadline = time.NowNs() + int64_t(timeoutMs) * 1000000;
     if (const std::optional<int64_t> bound = LockWaitBudgetAccess::DeadlineNs())
         deadline = std::min(deadline, *bound);
-    auto pause = std::chrono::microseconds(200);
+    int64_t pauseNs = 200000;
     while (!TryLock(fd, type, byte, file)) {
-        const int64_t now = SteadyNs();
+        const int64_t now = time.NowNs();
         if (now >= deadline) {
             LockWaitBudgetAccess::GaveUp(NameOf(file));
             throw EParadoxError(NameOf(file) + ": the table is locked by another user",
                                 TFailureCause::Locked, NameOf(file));
         }
-        std::this_thread::sleep_for(
-            std::min(pause, std::chrono::microseconds((deadline - now + 999) / 1000)));
-        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+        time.SleepNs(std::min(pauseNs, deadline - now));
+        pauseNs = std::min(pauseNs * 2, int64_t{5000000});
     }
 }
 

@@ -179,11 +179,24 @@ enum class OpenMode {
 int DefaultLockTimeoutMs();
 void SetDefaultLockTimeoutMs(int ms);
 
+// The time lock waits are measured and slept by: steady real time, for the other holder is
+// another process or object, not something the program's clock drives. A test puts in time of
+// its own to tell exactly how long the waits took.
+class LockWaitTime {
+public:
+    virtual ~LockWaitTime() = default;
+    virtual int64_t NowNs() = 0;
+    virtual void SleepNs(int64_t ns) = 0;
+};
+// Every thread's lock waits go by `time` from now on (nullptr: real time again).
+void SetLockWaitTime(LockWaitTime* time);
+
 // Bounds every lock wait of the calling thread while it lives, whatever wait the tables were
 // opened with: together the waits end `ms` after the scope began (0: a lock another holder
 // has is given up at once). A scope inside another ends no later than the outer one. The
-// tables whose lock was given up are noted, so that a caller that must not wait (a timer of
-// the interface thread) can try again later and tell when it lasts.
+// tables whose lock was given up are noted, in this scope and every scope around it, so that
+// a caller that must not wait (a timer of the interface thread) can try again later and tell
+// when it lasts.
 class LockWaitBudget {
 public:
     explicit LockWaitBudget(int ms);

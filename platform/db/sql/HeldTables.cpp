@@ -8,6 +8,7 @@
 #include "platform/db/paradox/SaveJournal.h"
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/OperationWaits.h"
 #include "platform/db/sql/SqlSession.h"
 
 namespace {
@@ -27,6 +28,7 @@ THeldTables::THeldTables(const std::vector<std::string>& tableNames)
         files.push_back(ResolveTablePath(name).lexically_normal());
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
+    const TOperationWaits waits;
     std::vector<std::shared_ptr<paradox::ParadoxTable>> tables;
     for (const std::filesystem::path& file : files) {
         try {

@@ -13,8 +13,8 @@ class SaveJournal;
 // readers kept out) before the first write, and no other object or process can take one of
 // them between two of the save's statements. The thread's own statements and table objects
 // write through as ever. The tables are taken in the order of their files, so that two saves
-// holding some of the same tables never wait for each other in a circle; each wait is the
-// table's own (the thread's wait budget bounds it).
+// holding some of the same tables never wait for each other in a circle; the waits for them
+// end together within one table lock's wait (TOperationWaits).
 //
 // All or nothing holds also when the save cannot finish: the tables' changes are journaled
 // for the whole save (paradox::SaveJournal), and

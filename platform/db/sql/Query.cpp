@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/OperationWaits.h"
 #include "platform/db/sql/ParadoxVtab.h"
 #include "platform/db/sql/SqlSession.h"
 #include "platform/rtl/Text.h"
@@ -240,6 +241,7 @@ bool TQuery::FetchRecord()
 {
     if (!result_ || !result_->cursor || result_->cursor->Eof())
         return false;
+    const TOperationWaits waits;
     try {
         result_->cursor->Next();
     } catch (const EDatabaseError& e) {
@@ -262,6 +264,7 @@ void TQuery::PostRecord(std::vector<SqlValue>& values, bool inserting)
         throw EDatabaseError(DisplayName() + ": the result cannot be modified (set RequestLive before Open)");
     size_t row = Position();
     std::vector<SqlValue>& original = data.rows.at(row);
+    const TOperationWaits waits;
     try {
         paradox::ParadoxTable& table = SqlSession::Current().Table(data.liveTable);
         std::vector<std::optional<size_t>> fieldOf;

@@ -31,6 +31,9 @@ private:
 // runs the other statements. With RequestLive set before Open, a SELECT over one table
 // without DISTINCT, grouping or aggregates gives an editable result: Edit and Post write the
 // row back to its table record, which must still hold what was read (else EDatabaseError).
+// Open, ExecSQL, Post and each row a unidirectional query reads wait for tables another
+// workplace holds one table lock's wait at most, however many tables they name
+// (TOperationWaits).
 class TQuery : public TDataSet {
 public:
     TQuery();

@@ -7,13 +7,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/db/paradox/LockWaitStopwatch.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/SqlSession.h"
+#include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
@@ -835,6 +839,112 @@ TEST_F(QueryTest, AFailedStatementCarriesItsCauseAndTable)
     std::filesystem::remove(table);
     EXPECT_EQ(causeOf(select), TFailureCause::Missing);
     EXPECT_EQ(causeOf(insert), TFailureCause::Missing);
+}
+
+// Another workplace's save holds an order table and a client table: whatever meets them gives
+// up after one table lock's wait, not after a wait for each table or step it takes. A reading
+// made before is checked against its translation first; joins and subqueries name both
+// tables; table objects open, read again and write in steps. The waits are timed by the lock
+// waits' own time, exactly.
+TEST_F(QueryTest, AnythingMeetingTheTablesOfASaveGivesUpAfterOneWait)
+{
+    constexpr int kWaitMs = 250;
+    const int savedWait = paradox::DefaultLockTimeoutMs();
+    paradox::SetDefaultLockTimeoutMs(kWaitMs);
+    const std::string orders = Path("AdvOrder.db");
+    const std::string clients = Path("AdvClient.db");
+    const std::string o = "\"" + orders + "\"";
+    const std::string c = "\"" + clients + "\"";
+    Exec("Create TABLE " + o + " (FOrder INTEGER, FClient Char(64))");
+    Exec("Create TABLE " + c + " (FName Char(64))");
+    Exec("INSERT INTO " + o + " (FOrder, FClient) VALUES (1, \"Пекарня\")");
+    Exec("INSERT INTO " + c + " (FName) VALUES (\"Пекарня\")");
+
+    auto open = [](const std::string& sql, bool uniDirectional) {
+        TQuery q;
+        q.SQL.Add(sql);
+        q.UniDirectional = uniDirectional;
+        q.Open();
+    };
+    auto exec = [this](const std::string& sql) { Exec(sql); };
+    auto openTable = [](const std::string& file, bool exclusive) {
+        TTable t;
+        t.TableName = file;
+        t.Exclusive = exclusive;
+        t.Open();
+    };
+    TTable walked;
+    walked.TableName = orders;
+    walked.Open();
+    TQuery live;
+    live.SQL.Add("SELECT FOrder FROM " + o);
+    live.RequestLive = true;
+    live.Open();
+    auto post = [](TDataSet& data) {
+        data.Edit();
+        data.FieldByName("FOrder").SetAsInteger(2);
+        try {
+            data.Post();
+        } catch (...) {
+            data.Cancel();
+            throw;
+        }
+    };
+
+    struct Case {
+        std::string what;
+        bool readBefore;  // done once before the save, as the office had
+        std::function<void()> run;
+    };
+    const std::string reading = "SELECT FClient FROM " + o + " WHERE FOrder = 1";
+    const std::string join =
+        "SELECT a.FOrder, b.FName FROM " + o + " a, " + c + " b WHERE a.FClient = b.FName";
+    const std::string subquery =
+        "SELECT FOrder FROM " + o + " WHERE FClient IN (SELECT FName FROM " + c + ")";
+    const Case cases[] = {
+        {"the order table read again", true, [&] { open(reading, false); }},
+        {"the client table read again", true, [&] { open("SELECT FName FROM " + c, false); }},
+        {"a join read again", true, [&] { open(join, false); }},
+        {"a subquery read again", true, [&] { open(subquery, false); }},
+        {"a unidirectional reading read again", true,
+         [&] { open("SELECT FOrder FROM " + o + " WHERE FClient <> \"\"", true); }},
+        {"a new reading", false, [&] { open(reading + " AND FClient <> \"\"", false); }},
+        {"a new join", false, [&] { open(join + " AND a.FOrder > 0", false); }},
+        {"a write with a subquery", false,
+         [&] {
+             exec("UPDATE " + o + " SET FOrder = 3 WHERE FClient IN (SELECT FName FROM " + c + ")");
+         }},
+        {"an insert", false, [&] { exec("INSERT INTO " + o + " (FOrder) VALUES (4)"); }},
+        {"a table opened", false, [&] { openTable(clients, false); }},
+        {"a table opened exclusively", false, [&] { openTable(clients, true); }},
+        {"an open table read again", false, [&] { walked.Refresh(); }},
+        {"an open table's post", false, [&] { post(walked); }},
+        {"an open table's delete", false, [&] { walked.Delete(); }},
+        {"a live row's post", false, [&] { post(live); }},
+        {"a save of both tables", false,
+         [&] {
+             const THeldTables held({orders, clients});
+         }},
+    };
+    for (const Case& each : cases)
+        if (each.readBefore)
+            each.run();
+
+    LockingChild savingOrders(orders, F_WRLCK);
+    LockingChild savingClients(clients, F_WRLCK);
+    EXPECT_TRUE(savingOrders.locked() && savingClients.locked());
+    LockWaitStopwatch stopwatch;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        try {
+            each.run();
+            ADD_FAILURE() << "it went through the tables the save holds";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Cause(), TFailureCause::Locked) << e.message();
+        }
+        EXPECT_EQ(stopwatch.TakeWaitedMs(), kWaitMs);
+    }
+    paradox::SetDefaultLockTimeoutMs(savedWait);
 }
 
 // A program that runs for years names a new report table every month and never the old one

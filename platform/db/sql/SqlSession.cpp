@@ -14,6 +14,7 @@
 #include "platform/db/paradox/TableRebuild.h"
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/OperationWaits.h"
 #include "platform/db/sql/ParadoxVtab.h"
 #include "platform/db/sql/SqlFunctions.h"
 #include "platform/rtl/Clock.h"
@@ -409,6 +410,7 @@ LocalSqlStatement SqlSession::Prepare(std::string_view localSql, bool live)
 SqlResult SqlSession::Run(std::string_view localSql, bool live,
                           const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind)
 {
+    const TOperationWaits waits;
     UpgradeWait upgrades;
     for (;;) {
         LocalSqlStatement statement = Prepare(localSql, live);
@@ -425,6 +427,7 @@ SqlResult SqlSession::Run(std::string_view localSql, bool live,
 std::unique_ptr<SqlCursor> SqlSession::Open(std::string_view localSql, bool live,
                                             const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind)
 {
+    const TOperationWaits waits;
     UpgradeWait upgrades;
     for (;;) {
         LocalSqlStatement statement = Prepare(localSql, live);

@@ -4,6 +4,7 @@
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/OperationWaits.h"
 #include "platform/db/sql/ParadoxVtab.h"
 #include "platform/db/sql/SqlSession.h"
 #include "platform/rtl/Text.h"
@@ -45,6 +46,7 @@ void TTable::Open()
     if (Trim(TableName).empty())
         throw EDatabaseError("Table: no table name given");
     std::filesystem::path file = ResolveTablePath(TableName);
+    const TOperationWaits waits;
     table_ = SqlSession::Current().SharedTable(file);
     if (Exclusive) {
         // The thread's own engine object under a held writer lock: opening a table of its
@@ -91,6 +93,7 @@ void TTable::TakeSnapshot()
 
 void TTable::BeforeLocate()
 {
+    const TOperationWaits waits;
     try {
         // The engine's object may have been brought up to date by another user of it.
         table_->RefreshIfChanged();
@@ -177,6 +180,7 @@ void TTable::CommitAndFollow(paradox::WriteStatement& write)
 void TTable::PostRecord(std::vector<SqlValue>& values, bool inserting)
 {
     CheckWritable("Post");
+    const TOperationWaits waits;
     try {
         paradox::Record record;
         for (size_t i = 0; i < values.size(); ++i)
@@ -220,6 +224,7 @@ void TTable::Delete()
     CheckWritable("Delete");
     if (RecordCount() == 0)
         throw EDatabaseError(DisplayName() + ": Delete: there is no record to delete");
+    const TOperationWaits waits;
     try {
         paradox::WriteStatement write(*table_);
         size_t id = FindOurRecord(write.Base(), *snapshot_, Position());
@@ -235,6 +240,7 @@ void TTable::Delete()
 
 void TTable::EmptyTable()
 {
+    const TOperationWaits waits;
     std::shared_ptr<paradox::ParadoxTable> table = table_;
     if (!table) {
         table = SqlSession::Current().SharedTable(ResolveTablePath(TableName));

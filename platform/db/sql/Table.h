@@ -18,7 +18,8 @@ class WriteStatement;
 // Open, First, Last, Locate, FindKey and Refresh read the table again when another
 // process or object changed it since. A table shares the engine's object of its file with
 // the thread's statements, so opening it again costs no reading; an Exclusive one holds that
-// object's writer lock while open.
+// object's writer lock while open. Each of these waits for a table another workplace holds
+// one table lock's wait at most, however many steps it takes (TOperationWaits).
 class TTable : public TDataSet {
 public:
     TTable();
