@@ -20,7 +20,7 @@ std::string EntryText(const std::string& text)
     std::string kept = CharLeft(text, MonitorEntryChars - 1);
     if (text[kept.size()] != ' ') {
         const size_t blank = kept.rfind(' ');
-        if (blank != std::string::npos && TrimRight(kept.substr(0, blank)).size() > 0)
+        if (blank != std::string::npos && blank > 0)
             kept.erase(blank);
     }
     return TrimRight(kept) + "…";
