@@ -118,14 +118,13 @@ std::string Shortened(const std::string& text, size_t length)
     return shown;
 }
 
+// The log says what the message says: a known cause in the program's words, naming the table or
+// file as the station knows it, without the engine's text and its paths; an unknown one by the
+// error's own text, which is all the engineer has of it.
 std::string LogLine(const TReportedError& error)
 {
-    std::string line = error.Kind + ": ";
-    const std::string cause =
-        FailureCauseText(error.Cause, error.Subject, OfTable(error.Kind, error.Subject));
-    if (!cause.empty())
-        line += cause + ": ";
-    line += OneLine(Shortened(error.Text, TErrorReport::LoggedTextLength));
+    std::string line =
+        error.Kind + ": " + OneLine(ShownErrorText(error, TErrorReport::LoggedTextLength));
     if (!error.Source.empty())
         line += " (" + OneLine(Shortened(error.Source, TErrorReport::LoggedTextLength)) + ")";
     return line;

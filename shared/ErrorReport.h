@@ -15,8 +15,8 @@
 //
 // What the user reads: the cause in the program's words when the engine knew it (a table
 // locked by another workplace, damaged, missing, no access, a full disk), else the error's
-// own text cut to ShownTextLength characters; the log keeps more of it, LoggedTextLength
-// characters at most.
+// own text cut to ShownTextLength characters. The log says the same, and keeps more of an
+// error's own text, LoggedTextLength characters at most.
 //
 // Limits, so that a flood of errors costs little and leaves a readable log:
 // - The message is set again at most once every UpdateEveryMs of the program's clock; the
@@ -30,7 +30,7 @@
 //
 // The log: "LogOut/<program>_Errors_<yymm>.log" in the program folder (ZM_HOME, the station's
 // home; the relay's trace logs go to the same "LogOut" folder), one file a month, one line an
-// error: "dd.mm.yyyy hh:nn:ss <what failed>: [<cause>: ]<text> (<where>)". Repeats of an
+// error: "dd.mm.yyyy hh:nn:ss <what failed>: <cause, else text> (<where>)". Repeats of an
 // error are written as one line when the message is answered.
 //
 // Everything here runs on the window thread.

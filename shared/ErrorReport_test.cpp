@@ -460,9 +460,9 @@ TEST_F(ErrorReportTest, TheLogTakesAFewErrorsOfAPlaceAMinuteAndCountsTheRest)
     EXPECT_LT(Log().size(), 3000u);
 }
 
-// The message names the cause of a table's failure in the program's words, from what the
-// engine knew, and not the engine's English text with its paths; the log keeps both.
-TEST_F(ErrorReportTest, ALockedTableIsNamedInTheMessageAndItsEngineTextIsLogged)
+// The message and the log name the cause of a table's failure in the program's words, from what
+// the engine knew, and not the engine's English text with its paths.
+TEST_F(ErrorReportTest, ALockedTableIsNamedInTheMessageAndTheLogInRussian)
 {
     const int wait = paradox::DefaultLockTimeoutMs();
     paradox::SetDefaultLockTimeoutMs(50);
@@ -489,13 +489,9 @@ TEST_F(ErrorReportTest, ALockedTableIsNamedInTheMessageAndItsEngineTextIsLogged)
               std::string::npos)
         << text;
     EXPECT_EQ(text.find(table), std::string::npos) << text;
-    const std::string log = Log();
-    EXPECT_NE(log.find("Ошибка базы данных: таблица «ADVCLIENT.DB» занята другим рабочим местом: "),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find(table + ": cannot open: ADVCLIENT.DB: the table is locked"),
-              std::string::npos)
-        << log;
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "16.12.2026 14:32:05 Ошибка базы данных: таблица «ADVCLIENT.DB» "
+                              "занята другим рабочим местом (кнопка «Клиенты» в окне «Клиенты»)"}));
 }
 
 // Code that handles an error itself (keeps rows queued, tries again later) still reports it,
@@ -517,8 +513,48 @@ TEST_F(ErrorReportTest, AnErrorHandledByItsCodeIsReportedThroughTheCurrentReport
                   "Ошибка записи отчёта: таблица «REP_2612.DB» занята другим рабочим местом"),
               std::string::npos)
         << report.MessageText();
-    EXPECT_NE(Log().find("REP_2612.DB: the table is locked by another user (запись отчёта)"),
-              std::string::npos);
+    EXPECT_NE(Log().find("Ошибка записи отчёта: таблица «REP_2612.DB» занята другим рабочим "
+                         "местом (запись отчёта)"),
+              std::string::npos)
+        << Log();
+}
+
+// A line of the log tells a known cause as the message does, in Russian and naming the table by
+// its file name, without the engine's English text and the table's path; an error of an unknown
+// cause keeps its own text. So do the errors the program's end only logs.
+TEST_F(ErrorReportTest, TheLogTellsAKnownCauseInRussianAndKeepsTheTextOfAnUnknownOne)
+{
+    const struct {
+        std::exception_ptr error;
+        const char* logged;
+    } cases[] = {
+        {std::make_exception_ptr(EDatabaseError(
+             "Table /srv/zm/Bases/PlayList.db: PlayList.db: the table is locked by another user",
+             TFailureCause::Locked, "PlayList.db")),
+         "Ошибка базы данных: таблица «PlayList.db» занята другим рабочим местом"},
+        {std::make_exception_ptr(
+             paradox::EParadoxError("/srv/zm/Bases/AdvShape.db: impossible header size",
+                                    TFailureCause::Damaged, "AdvShape.db")),
+         "Ошибка базы данных: таблица «AdvShape.db» повреждена"},
+        {std::make_exception_ptr(paradox::EParadoxError(
+             "/srv/zm/Report/Rep_2612.db: cannot write: No space left on device",
+             TFailureCause::DiskFull, "Rep_2612.db")),
+         "Ошибка базы данных: на диске нет места (таблица «Rep_2612.db»)"},
+        {std::make_exception_ptr(EDatabaseError("Invalid SQL: near \"FROM\"\nat line 2")),
+         "Ошибка базы данных: Invalid SQL: near \"FROM\" at line 2"},
+    };
+    for (const auto& c : cases) {
+        report.Report(c.error, "кнопка «Сохранить»");
+        report.LogOnly(c.error, "завершение ZMStudio, остановка панели «Плейлист часа»");
+    }
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        expected.push_back(std::string("16.12.2026 14:32:05 ") + c.logged +
+                           " (кнопка «Сохранить»)");
+        expected.push_back(std::string("16.12.2026 14:32:05 ") + c.logged +
+                           " (завершение ZMStudio, остановка панели «Плейлист часа»)");
+    }
+    EXPECT_EQ(LogLines(), expected);
 }
 
 TEST(ErrorReportKinds, TheCommonCausesAreNamedInRussian)

@@ -674,9 +674,9 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
     return used;
 }
 
-void THourPlaylist::Tell(const std::string& text)
+void THourPlaylist::Tell(const std::string& text, const std::string& airHint)
 {
-    host_.ShowAirMessage(text);
+    host_.ShowAirMessage(airHint.empty() ? text : text + " " + airHint);
     MonitorSystemMessage(text, true);
 }
 
@@ -869,13 +869,11 @@ std::string THourPlaylist::NoStandInText() const
     if (!standbyKnown_)
         why = host_.Text("Playlist", "UnreadDutyUnread", "Дежурный список тоже не читается");
     else if (standbyUnplayable_)
-        why = host_.Text("Playlist", "UnreadDutyDead", "Ни один файл дежурного списка не играется");
+        why = host_.Text("Playlist", "UnreadDutyDead", "Файлы дежурного списка не играются");
     else
         why = host_.Text("Playlist", "UnreadNoDuty", "Дежурного списка на этот час нет");
     return why + ": " +
-           host_.Text("Playlist", "UnreadWait",
-                      "эфир ждёт плейлист, он читается снова каждую секунду; файл можно дать в "
-                      "эфир через папку срочных оповещений.");
+           host_.Text("Playlist", "UnreadWait", "эфир ждёт, пока плейлист прочитается.");
 }
 
 void THourPlaylist::HourListUnreadable(const std::exception& reason)
@@ -891,11 +889,12 @@ void THourPlaylist::HourListUnreadable(const std::exception& reason)
     standInIds_.clear();
     lastStandIn_ = kNoStandIn;
     std::string instead;
+    std::string hint;
     switch (QueueStandIn()) {
         case kReadAhead:
             instead = host_.Text("Playlist", "UnreadAhead",
-                                 "Играет плейлист часа, прочитанный заранее; плейлист читается "
-                                 "снова каждую секунду.");
+                                 "Играет прочитанное заранее; плейлист читается снова каждую "
+                                 "секунду.");
             break;
         case kStandby:
             instead = host_.Text("Playlist", "UnreadDuty",
@@ -903,10 +902,14 @@ void THourPlaylist::HourListUnreadable(const std::exception& reason)
             break;
         case kNoStandIn:
             instead = NoStandInText();
+            hint = host_.Text("Playlist", "UnreadHint",
+                              "Плейлист читается снова каждую секунду; файл можно дать в эфир "
+                              "через папку срочных оповещений.");
             break;
     }
     Tell(HourText() + " " + host_.Text("Playlist", "Unread", "не читается:") + " " +
-         FailureText(reason) + ". " + instead);
+             FailureText(reason) + ". " + instead,
+         hint);
 }
 
 void THourPlaylist::HourListRead()

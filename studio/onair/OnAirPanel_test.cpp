@@ -1300,7 +1300,14 @@ TEST(OnAirTableErrors, AnUnreadableHourListPlaysWhatWasReadAheadThenTheStandbyLi
                              std::string("Плейлист часа 10 не читается: ") +
                                  (damaged ? "таблица «PlayList.db» повреждена"
                                           : "таблица «PlayList.db» занята другим рабочим местом")));
-            EXPECT_TRUE(Told(station.host.Messages, "Играет плейлист часа, прочитанный заранее"));
+            // The work monitor's line holds the whole text, the longest cause's too.
+            const std::string whole =
+                std::string("Плейлист часа 10 не читается: ") +
+                (damaged ? "таблица «PlayList.db» повреждена"
+                         : "таблица «PlayList.db» занята другим рабочим местом") +
+                ". Играет прочитанное заранее; плейлист читается снова каждую секунду.";
+            EXPECT_TRUE(Told(station.host.Messages, whole));
+            EXPECT_TRUE(InMonitor(whole));
             fault.Mend();
             // A close before the list is read again writes nothing back: the queue holds the fill.
             rig.playlist.SavePlayList();
@@ -1433,9 +1440,13 @@ TEST(OnAirTableErrors, AnHourOfWhichNothingWasReadIsToldAtItsStart)
         const std::string told =
             "Плейлист часа 11 не читается: таблица «PlayList.db» занята "
             "другим рабочим местом";
-        EXPECT_TRUE(Told(station.host.Messages, told));
-        EXPECT_TRUE(Told(station.host.Messages, "Дежурного списка на этот час нет"));
-        EXPECT_TRUE(InMonitor(told));
+        // The monitor's line is whole; the air line adds what the presenter can do.
+        const std::string whole =
+            told + ". Дежурного списка на этот час нет: эфир ждёт, пока плейлист прочитается.";
+        EXPECT_TRUE(InMonitor(whole));
+        EXPECT_TRUE(Told(station.host.Messages,
+                         whole + " Плейлист читается снова каждую секунду; файл можно дать в эфир "
+                                 "через папку срочных оповещений."));
     }
     const double unlocked = CurrentClock().NowDateTime();
     for (int i = 0; i < 100; ++i)

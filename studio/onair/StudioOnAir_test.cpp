@@ -1497,6 +1497,10 @@ TEST(StudioOnAirStart, AnEndUnderAHeldOrDamagedPlaylistTableIsToldWithoutABoxAnd
             EXPECT_NE(logged.find("(завершение ZMStudio, закрытие панели «Плейлист часа»)"),
                       std::string::npos)
                 << logged;
+            // Neither the engine's English nor the table's path on the machine.
+            EXPECT_EQ(logged.find("table"), std::string::npos) << logged;
+            EXPECT_EQ(logged.find(home.station.folder.path().string()), std::string::npos)
+                << logged;
         } else {
             EXPECT_FALSE(MonitorSaid(playlistClose)) << NewestSystemMessage();
         }

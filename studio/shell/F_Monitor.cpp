@@ -53,7 +53,7 @@ TF_Monitor::TF_Monitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Windo
     auto* header = new QHBoxLayout;
     SBCopy = new QToolButton(this);
     SBCopy->setObjectName("SBCopy");
-    SBCopy->setText("Copy");
+    SBCopy->setText("Копировать");
     SBShow = new QToolButton(this);
     SBShow->setObjectName("SBShow");
     SBShow->setText("Показать/Спрятать контрольные точки");
@@ -71,7 +71,7 @@ TF_Monitor::TF_Monitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Windo
     SGMonitor->setHorizontalHeaderLabels({"Время", "Контрольная точка"});
     SBEnable = new QToolButton(PanR);
     SBEnable->setObjectName("SBEnable");
-    SBEnable->setText("Pause");
+    SBEnable->setText("Пауза");
     right->addWidget(SGMonitor);
     right->addWidget(SBEnable);
     layout->addWidget(PanR, 2);
@@ -110,7 +110,7 @@ void TF_Monitor::ShowRecords()
 void TF_Monitor::SBEnableClick()
 {
     StudioMonitor.Paused = !StudioMonitor.Paused;
-    SBEnable->setText(StudioMonitor.Paused ? "Continue" : "Pause");
+    SBEnable->setText(StudioMonitor.Paused ? "Продолжить" : "Пауза");
 }
 
 void TF_Monitor::SBShowClick()

@@ -258,10 +258,13 @@ void TF_Emergency::Refuse(const fs::path& file, UniqueFd fd, const std::string& 
     FileFd = std::move(fd);
     refused_ = true;
     std::string failure;
-    const bool moved =
-        MoveEmergencyFile(FileFd.get(), File, File.parent_path() / "Canceled", Now(), failure);
+    fs::path moved;
     const std::string movedNote =
-        moved ? "; " + Text("RefusedMoved", "он перенесён в папку Canceled") : std::string();
+        MoveEmergencyFile(FileFd.get(), File, File.parent_path() / "Canceled", Now(), failure,
+                          &moved)
+            ? "; " + Text("RefusedMoved", "он перенесён в папку Canceled под именем") + " «" +
+                  moved.filename().string() + "»"
+            : std::string();
     const std::string text = Text("Refused", "Файл не воспроизводится:") + " " + why + movedNote;
     MonitorSystemMessage("Оповещение о ЧП: файл «" + File.filename().string() +
                              "» не воспроизводится: " + why + movedNote,

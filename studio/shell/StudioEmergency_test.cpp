@@ -258,13 +258,18 @@ TEST(Emergency, AFileTooBigOrWithoutSoundIsRefusedAndNeverReadOnTheWindowsThread
     home.Run(watcher, 10300);
     ASSERT_TRUE(watcher.Window);
     EXPECT_FALSE(watcher.Window->Measured()) << "refused before any reading";
-    EXPECT_EQ(EmergencyFiles(home.folder / "Canceled").size(), 1u);
+    const std::vector<std::string> canceled = EmergencyFiles(home.folder / "Canceled");
+    ASSERT_EQ(canceled.size(), 1u);
     EXPECT_TRUE(EmergencyFiles(home.folder).empty());
+    // The message names the file under the name it has in "Canceled".
     EXPECT_EQ(watcher.Window->LabShow->text().toStdString(),
               "Файл не воспроизводится: он больше 100 МБ (2048 МБ); он перенесён в папку "
-              "Canceled");
+              "Canceled под именем «" +
+                  canceled[0] + "»");
     EXPECT_TRUE(
-        MonitorSaid("Оповещение о ЧП: файл «big.mp3» не воспроизводится: он больше 100 МБ"));
+        MonitorSaid("Оповещение о ЧП: файл «big.mp3» не воспроизводится: он больше "
+                    "100 МБ (2048 МБ); он перенесён в папку Canceled под именем «" +
+                    canceled[0] + "»"));
     home.Run(watcher, 10000);
     EXPECT_FALSE(watcher.Window && watcher.Window->isVisible()) << "closed by itself";
 
@@ -273,10 +278,14 @@ TEST(Emergency, AFileTooBigOrWithoutSoundIsRefusedAndNeverReadOnTheWindowsThread
     ASSERT_TRUE(watcher.Window);
     EXPECT_EQ(watcher.Window->LabFile->text(), "noise.mp3");
     home.Run(watcher, 5100);
-    EXPECT_EQ(EmergencyFiles(home.folder / "Canceled").size(), 2u);
+    std::vector<std::string> canceledNow = EmergencyFiles(home.folder / "Canceled");
+    ASSERT_EQ(canceledNow.size(), 2u);
+    std::erase(canceledNow, canceled[0]);
+    ASSERT_EQ(canceledNow.size(), 1u);
     EXPECT_TRUE(MonitorSaid(
         "Оповещение о ЧП: файл «noise.mp3» не воспроизводится: в нём нет звука, который может "
-        "играть студия; он перенесён в папку Canceled"));
+        "играть студия; он перенесён в папку Canceled под именем «" +
+        canceledNow[0] + "»"));
     home.Run(watcher, 10000);
 
     home.PutTone("real.wav");

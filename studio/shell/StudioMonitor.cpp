@@ -11,9 +11,54 @@ TStudioMonitor StudioMonitor;
 
 namespace {
 
-// An entry is one line of the monitor's grid and of its log: the lines of a text (a message also
-// shown in a window, each sentence on its own line) are joined by a blank.
-std::string OneLine(const std::string& text)
+// An entry's text: one longer than MonitorEntryChars characters is cut at a word, "…" ending it.
+std::string EntryText(const std::string& text)
+{
+    // Every character takes a byte at the least: a text of no more bytes fits.
+    if (text.size() <= MonitorEntryChars || CharCount(text) <= MonitorEntryChars)
+        return text;
+    std::string kept = CharLeft(text, MonitorEntryChars - 1);
+    if (text[kept.size()] != ' ') {
+        const size_t blank = kept.rfind(' ');
+        if (blank != std::string::npos && blank > 0)
+            kept.erase(blank);
+    }
+    return TrimRight(kept) + "…";
+}
+
+void Record(std::deque<TMonitorEntry>& journal, const std::string& text)
+{
+    journal.push_front({Now(), EntryText(text)});
+    if (journal.size() > MonitorJournalSize)
+        journal.pop_back();
+}
+
+void RefreshWindow()
+{
+    if (StudioMonitor.Open && !StudioMonitor.Paused && StudioMonitor.Refresh)
+        StudioMonitor.Refresh();
+}
+
+} // namespace
+
+void MonitorControlPoint(const std::string& text)
+{
+    StudioMonitor.CurrentControlPoint = CharLeft(text, 255);
+    Record(StudioMonitor.ControlPoints, text);
+    RefreshWindow();
+}
+
+void MonitorSystemMessage(const std::string& text, bool redraw)
+{
+    if (redraw)
+        StudioMonitor.RedrawMark = true;
+    Record(StudioMonitor.SystemMessages, text);
+    RefreshWindow();
+    if (StudioSettings.LogFile)
+        WriteMonitorLog(StudioMonitor.SystemMessages.front());
+}
+
+std::string MonitorLine(std::string_view text)
 {
     std::string line;
     line.reserve(text.size());
@@ -29,38 +74,6 @@ std::string OneLine(const std::string& text)
         line += c;
     }
     return line;
-}
-
-void Record(std::deque<TMonitorEntry>& journal, const std::string& text)
-{
-    journal.push_front({Now(), CharLeft(OneLine(text), MonitorEntryChars)});
-    if (journal.size() > MonitorJournalSize)
-        journal.pop_back();
-}
-
-void RefreshWindow()
-{
-    if (StudioMonitor.Open && !StudioMonitor.Paused && StudioMonitor.Refresh)
-        StudioMonitor.Refresh();
-}
-
-} // namespace
-
-void MonitorControlPoint(const std::string& text)
-{
-    StudioMonitor.CurrentControlPoint = CharLeft(OneLine(text), 255);
-    Record(StudioMonitor.ControlPoints, text);
-    RefreshWindow();
-}
-
-void MonitorSystemMessage(const std::string& text, bool redraw)
-{
-    if (redraw)
-        StudioMonitor.RedrawMark = true;
-    Record(StudioMonitor.SystemMessages, text);
-    RefreshWindow();
-    if (StudioSettings.LogFile)
-        WriteMonitorLog(StudioMonitor.SystemMessages.front());
 }
 
 std::string NewestSystemMessage()

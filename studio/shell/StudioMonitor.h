@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/DateTime.h"
 
@@ -33,8 +34,13 @@ struct TStudioMonitor {
 
 extern TStudioMonitor StudioMonitor;
 
+// An entry is one line of the monitor's grid and of its log, made so where its text is made
+// (MonitorLine); a text longer than MonitorEntryChars characters is cut at a word, "…" ending it.
 void MonitorControlPoint(const std::string& text);
 void MonitorSystemMessage(const std::string& text, bool redraw);
+// A text of several lines (a message also shown in a window, each sentence on its own line) as
+// one line of the monitor: its lines joined by a blank.
+std::string MonitorLine(std::string_view text);
 // "dd.mm.yy hh:nn:ss.zzz : text" of the newest system message; empty when there is none.
 std::string NewestSystemMessage();
 // The month's log file of a moment: <reports>/Log_yymm.log.

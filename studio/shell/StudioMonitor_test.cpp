@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
+#include "platform/rtl/Text.h"
+#include "studio/shell/F_Monitor.h"
 #include "studio/shell/StudioTestStation.h"
 
 TEST(StudioMonitor, JournalsKeepTheNewest128NewestFirst)
@@ -15,7 +19,7 @@ TEST(StudioMonitor, JournalsKeepTheNewest128NewestFirst)
     EXPECT_EQ(StudioMonitor.ControlPoints.back().Text, "point 72");
     EXPECT_EQ(StudioMonitor.CurrentControlPoint, "point 199");
     MonitorSystemMessage(std::string(200, 'x'), false);
-    EXPECT_EQ(StudioMonitor.SystemMessages.front().Text.size(), 160u);
+    EXPECT_EQ(StudioMonitor.SystemMessages.front().Text, std::string(159, 'x') + "…");
     EXPECT_FALSE(StudioMonitor.RedrawMark);
     MonitorSystemMessage("marked", true);
     EXPECT_TRUE(StudioMonitor.RedrawMark);
@@ -37,24 +41,63 @@ TEST(StudioMonitor, LogFilesSplitByMonth)
     EXPECT_EQ(ReadWholeFile(station.folder().file("Report/Log_2602.log")), "01.02.26 00:00:00.000 February\r\n");
 }
 
-// An entry is one line of the monitor's grid and of its log: a text of several lines (a message
-// also shown in a window, its sentences on lines of their own) reads with a blank between them.
-TEST(StudioMonitor, AnEntryOfSeveralLinesReadsAsOneLine)
+// A text of several lines (a message also shown in a window, its sentences on lines of their
+// own) made one line of the monitor reads with a blank between them.
+TEST(StudioMonitor, ATextOfSeveralLinesMadeOneLineReadsWithBlanks)
+{
+    EXPECT_EQ(MonitorLine("Строки сохранены рядом с ней.\rТаблица «Rep_2512.db»: занята.\r\n"
+                          "Строки (3) записаны в файл «Rep_2512.TXT».\n"),
+              "Строки сохранены рядом с ней. Таблица «Rep_2512.db»: занята. "
+              "Строки (3) записаны в файл «Rep_2512.TXT».");
+    EXPECT_EQ(MonitorLine("WriteReport:\rзанята"), "WriteReport: занята");
+    EXPECT_EQ(MonitorLine("one \r\n two"), "one  two");
+}
+
+// An entry holds a text of up to 160 characters whole, however many bytes they take; a longer
+// one is cut at a word, "…" ending it in the 160th place (within a word only where one word
+// fills the line). The log gets the entry as the monitor shows it.
+TEST(StudioMonitor, ATextLongerThanAnEntryIsCutAtAWord)
 {
     StudioTestStation station;
-    ClearStudioMonitor();
     StudioSettings.LogFile = true;
-    MonitorSystemMessage(
-        "Строки сохранены рядом с ней.\rТаблица «Rep_2512.db»: занята.\r\n"
-        "Строки (3) записаны в файл «Rep_2512.TXT».\n",
-        true);
-    MonitorControlPoint("WriteReport:\rзанята");
+    std::string words;  // "слово1 слово2 …": 7 to 9 characters a word with its blank
+    for (int i = 1; words.size() < 1000; ++i)
+        words += "слово" + std::to_string(i) + " ";
+    const std::string fits = CharLeft(words, 160);
+    // The 159 characters that take a "…" end inside a word: the line ends before it.
+    const std::string cut = CharLeft(words, 159);
+    const std::string atWord = cut.substr(0, cut.rfind(' ')) + "…";
+    const struct {
+        std::string text;
+        std::string entry;
+    } cases[] = {
+        {fits, fits},
+        {words, atWord},
+        {std::string(300, 'x'), std::string(159, 'x') + "…"},
+        {std::string(158, 'x') + " yy", std::string(158, 'x') + "…"},
+    };
+    for (const auto& c : cases) {
+        ClearStudioMonitor();
+        MonitorSystemMessage(c.text, false);
+        MonitorControlPoint(c.text);
+        EXPECT_EQ(StudioMonitor.SystemMessages.front().Text, c.entry);
+        EXPECT_EQ(StudioMonitor.ControlPoints.front().Text, c.entry);
+        EXPECT_LE(CharCount(c.entry), MonitorEntryChars);
+    }
     StudioSettings.LogFile = false;
-    const std::string line =
-        "Строки сохранены рядом с ней. Таблица «Rep_2512.db»: занята. "
-        "Строки (3) записаны в файл «Rep_2512.TXT».";
-    EXPECT_EQ(StudioMonitor.SystemMessages.front().Text, line);
-    EXPECT_EQ(StudioMonitor.ControlPoints.front().Text, "WriteReport: занята");
-    EXPECT_EQ(ReadWholeFile(station.folder().file("Report/Log_2512.log")),
-              "14.12.25 10:00:00.000 " + line + "\r\n");
+    const std::string log = ReadWholeFile(station.folder().file("Report/Log_2512.log"));
+    EXPECT_NE(log.find(" " + atWord + "\r\n"), std::string::npos) << log;
+}
+
+// The monitor window's buttons speak Russian, the pause button's as it is pressed too.
+TEST(StudioMonitor, TheMonitorWindowsButtonsAreInRussian)
+{
+    StudioTestStation station;
+    TF_Monitor window;
+    EXPECT_EQ(window.SBCopy->text(), "Копировать");
+    EXPECT_EQ(window.SBEnable->text(), "Пауза");
+    window.SBEnable->click();
+    EXPECT_EQ(window.SBEnable->text(), "Продолжить");
+    window.SBEnable->click();
+    EXPECT_EQ(window.SBEnable->text(), "Пауза");
 }

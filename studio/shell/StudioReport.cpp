@@ -91,7 +91,7 @@ struct TReportWriter {
 };
 
 std::unique_ptr<TReportWriter> writer;
-std::string versionText = "1.0.0.0";
+std::string versionText;
 // A fall-back file larger than this is not read into the table (it is no file of ours).
 constexpr uintmax_t FallbackReadLimit = 64u << 20;
 // Bytes of a text file one tick reads at most: a whole batch of the usual rows (some 390 rows
@@ -176,7 +176,7 @@ std::string MonthTableMissing(const std::string& name, int number, bool create, 
     try {
         MakeTable(name, number);
     } catch (const std::exception& failure) {
-        MonitorControlPoint("WriteReport: " + FailureText(failure));
+        MonitorControlPoint(MonitorLine("WriteReport: " + FailureText(failure)));
         return "таблицу месяца не удалось создать: " + CauseOf(failure);
     }
     if (writer) {
@@ -344,7 +344,7 @@ std::string WriteToTable(const std::string& name, const std::vector<TReportRecor
             AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), rows, imported);
         return {};
     } catch (const std::exception& failure) {
-        MonitorControlPoint("WriteReport: " + FailureText(failure));
+        MonitorControlPoint(MonitorLine("WriteReport: " + FailureText(failure)));
         return CauseOf(failure);
     }
 }
@@ -510,11 +510,30 @@ TTextBatch ReadTextBatch(const TTextImport& import, size_t most)
     throw EInOutError("файл " + TextFileName(file) + " не убран: " + why);
 }
 
+// The lines of a text file that are no rows, by why: lines their writers did not finish, and
+// others.
+struct TKeptLines {
+    size_t unfinished = 0;
+    size_t others = 0;
+};
+
+TKeptLines KeptLinesOf(std::string_view lines)
+{
+    TKeptLines kept;
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = std::min(lines.find('\n', at), lines.size());
+        ++(IsUnfinishedLine(lines.substr(at, end - at)) ? kept.unfinished : kept.others);
+        at = end + 1;
+    }
+    return kept;
+}
+
 // Once every line read of a text file is in the tables, the file goes, or keeps only the lines
 // that are no rows (written beside it and put in its place, so that no row is ever in neither):
 // holding its lock, and only while it is the file read and holds nothing more. True when it is
 // done with; false when its reading goes on (a line came since, a writer holds it, it was made
-// anew). A line a writer that died left without its end is ended, to be read as a line.
+// anew). A line a writer that died left without its end is ended as unfinished: read next, it is
+// no row and stays in the file.
 bool FinishTextFile(const TTextImport& import)
 {
     const TLockedTextFile text(import.file, false, 0);
@@ -534,7 +553,7 @@ bool FinishTextFile(const TTextImport& import)
         std::string rest(size - import.offset, '\0');
         rest.resize(paradox::ReadFileAt(text.Fd(), rest.data(), rest.size(), import.offset));
         if (rest.find('\n') == std::string::npos) {
-            files.Write(text.Fd(), "\r\n", 2, size);
+            files.Write(text.Fd(), UnfinishedLineEnd.data(), UnfinishedLineEnd.size(), size);
             files.Sync(text.Fd());
         }
         return false;
@@ -556,9 +575,17 @@ bool FinishTextFile(const TTextImport& import)
     fs::rename(kept, import.file, error);
     if (error)
         FailToFinish(import.file, FileFailureReason(error.value()));
-    MonitorSystemMessage("Отчет эфира: в файле " + TextFileName(import.file) +
-                             " остаются строки, которые не читаются как строки отчёта",
-                         true);
+    const TKeptLines left = KeptLinesOf(import.unreadable);
+    if (left.unfinished > 0)
+        MonitorSystemMessage("Отчет эфира: недописанные строки (" +
+                                 std::to_string(left.unfinished) +
+                                 ") не перенесены в таблицы и остаются в файле " +
+                                 TextFileName(import.file) + ": их запись оборвалась",
+                             true);
+    if (left.others > 0)
+        MonitorSystemMessage("Отчет эфира: в файле " + TextFileName(import.file) +
+                                 " остаются строки, которые не читаются как строки отчёта",
+                             true);
     return true;
 }
 
@@ -718,8 +745,8 @@ void ReportEvent(uint8_t code, TMediaFileRec& element)
     switch (code) {
     case rtStart:
         r.Title = Msg("Run_ZM", "Запуск программы");
-        r.Artist = "Version " + versionText;
-        MonitorSystemMessage(Trim(r.Title + " " + r.Artist), false);
+        r.Artist = versionText;
+        MonitorSystemMessage(r.Artist.empty() ? r.Title : r.Title + ". " + r.Artist, false);
         StudioMonitor.RedrawMark = false;
         break;
     case rtExit:
@@ -851,11 +878,26 @@ std::string OutcomeText(const TWriteOutcome& outcome)
            ReportKeptFolder().string() + "» и переносятся в таблицы при следующем запуске студии.";
 }
 
-void Tell(const std::string& text)
+// The work monitor's line of a failed write: what became of the rows and why, short enough for
+// its line.
+std::string OutcomeLine(const TWriteOutcome& outcome)
 {
-    MonitorSystemMessage(text, true);
+    const std::string table = FileNameOf(outcome.table);
+    const std::string file = FileNameOf(ReportFallbackName(outcome.table));
+    const std::string rows = "строки (" + std::to_string(outcome.rows) + ")";
+    if (outcome.fate == TWriteOutcome::SavedToText)
+        return "Отчет эфира: " + rows + " записаны в файл " + file + ", в таблицу " + table +
+               " не записаны: " + outcome.tableCause;
+    return "Отчет эфира: " + rows + " ждут в памяти студии. " + table + ": " + outcome.tableCause +
+           "; " + file + ": " + outcome.fileCause;
+}
+
+// Tells a failure: the work monitor gets its line, the error report the whole message.
+void Tell(const std::string& line, const std::string& message)
+{
+    MonitorSystemMessage(line, true);
     if (ReportErrorSink)
-        ReportErrorSink(text);
+        ReportErrorSink(message);
 }
 
 // The program's end: the rows still queued could go nowhere. They are kept in the month's
@@ -885,14 +927,21 @@ void KeepQueuedRows()
     std::string text =
         Msg("Error_Record_Exit", "При выходе из программы не записаны строки отчёта:") + " " +
         std::to_string(kept + lost) + ".";
-    if (kept > 0)
+    std::string line = "Отчет эфира: при выходе из программы не записаны строки (" +
+                       std::to_string(kept + lost) + ")";
+    if (kept > 0) {
         text += "\rСтроки (" + std::to_string(kept) + ") сохранены в папке «" + folder.string() +
                 "» и будут перенесены в таблицы отчётов при следующем запуске студии.";
-    if (lost > 0)
+        line += "; сохранены (" + std::to_string(kept) +
+                ") и перенесутся в таблицы при следующем запуске";
+    }
+    if (lost > 0) {
         text += "\rСтроки (" + std::to_string(lost) +
                 ") потеряны: их не удалось сохранить и в папке «" + folder.string() +
                 "»: " + failure + ".";
-    Tell(text);
+        line += "; потеряны (" + std::to_string(lost) + "): " + failure;
+    }
+    Tell(line, text);
 }
 
 }  // namespace
@@ -942,7 +991,7 @@ void FlushReports(bool skip)
                                       outcome.tableCause + outcome.fileCause;
             if (state != writer->told) {
                 writer->told = state;
-                Tell(OutcomeText(outcome));
+                Tell(OutcomeLine(outcome), OutcomeText(outcome));
             }
         }
     }
@@ -953,11 +1002,14 @@ void FlushReports(bool skip)
                         TickWriteHoldMs - std::min(TickWriteHoldMs, outcome.heldMs),
                         outcome.rows > 0);
     if (writer->dropped > writer->droppedTold) {
-        Tell(Msg("Error_Record_Lost",
+        Tell("Отчет эфира: очередь незаписанных строк заполнена (" +
+                 std::to_string(ReportQueueLimit) +
+                 "), новых строк не сохранено: " + std::to_string(writer->dropped),
+             Msg("Error_Record_Lost",
                  "Строки отчёта потеряны: очередь незаписанных строк заполнена.") +
-             "\r" + "В очереди " + std::to_string(ReportQueueLimit) +
-             " строк, которые не удаётся записать; новых строк не сохранено: " +
-             std::to_string(writer->dropped) + ".");
+                 "\r" + "В очереди " + std::to_string(ReportQueueLimit) +
+                 " строк, которые не удаётся записать; новых строк не сохранено: " +
+                 std::to_string(writer->dropped) + ".");
         writer->droppedTold = writer->dropped;
     }
     writer->busy = false;

@@ -50,7 +50,8 @@ void CreateReportWriter();
 // the next start, and how many is told (or how many were lost when even that failed).
 void FreeReportWriter();
 bool ReportWriterExists();
-// The program's version text for the start row ("1.0.0.0").
+// The program's version as the start row gives it, in the words of its windows
+// ("Версия 1.0.0, сборка 0").
 void SetReportVersionText(const std::string& text);
 
 // Rows kept while they can be written nowhere (weeks of air); rows beyond are lost and told.

@@ -99,6 +99,15 @@ TLockedTextFile::TLockedTextFile(const fs::path& file, bool create, int waitMs)
     failure_ = "файл всё время заменяется другим";
 }
 
+bool IsUnfinishedLine(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    std::string_view mark = UnfinishedLineEnd;
+    mark.remove_suffix(2);  // its line break
+    return line.ends_with(mark);
+}
+
 uint64_t TLockedTextFile::Size() const
 {
     struct stat status {};
@@ -117,11 +126,12 @@ std::string AppendReportText(const fs::path& file, const std::string& lines, int
     uint64_t size = 0;
     try {
         size = text.Size();
-        // A line a writer that died left without its end is ended: the lines begin on their own.
+        // A line a writer that died left without its end is ended as unfinished: the lines begin
+        // on their own.
         std::string block;
         char last = '\n';
         if (size > 0 && paradox::ReadFileAt(text.Fd(), &last, 1, size - 1) == 1 && last != '\n')
-            block = "\r\n";
+            block = UnfinishedLineEnd;
         block += lines;
         // One write for all the lines, at the end of the file that nobody else writes meanwhile.
         files.Write(text.Fd(), block.data(), block.size(), size);

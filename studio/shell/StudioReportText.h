@@ -6,7 +6,8 @@
 // on the whole file, gone with the process that held it):
 // - a writer appends its lines in one write, to the file the name stands for once the lock is
 //   held (one taken away meanwhile is opened again by its name), and after a line break: a writer
-//   that died in the middle of a line left half of one, which stays a line of its own;
+//   that died in the middle of a line left half of one, which the next ends as unfinished
+//   (UnfinishedLineEnd);
 // - the one that brings the lines in reads only lines ended by a line break, and takes the file
 //   away only holding the lock, once it has read every byte of it.
 // So a line appended at any moment is read before the file goes, or is in a file of that name
@@ -15,10 +16,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
 #include "platform/rtl/UniqueFd.h"
+
+// Ends a line that a writer did not finish (it died in the middle of it), put there by the next
+// that holds the file: such a line is never a row, as its last field may be cut short (a length of
+// "18" seconds where 183.25 was being written). Only a line whose line break its own writer wrote
+// is finished; one without a line break at all is being written or was left so by a writer that
+// died, and the mark is the only way to tell the two apart once a line break follows. It is one
+// more field, which is no number, so that a reader that knows nothing of the mark finds no row in
+// the line either (a line of eleven fields whose last is a number) and leaves it in the file.
+inline constexpr std::string_view UnfinishedLineEnd = "\t<строка не дописана>\r\n";
+// Whether a line of the file (its line break left out) is one its writer did not finish.
+bool IsUnfinishedLine(std::string_view line);
 
 // Which file a name stood for: a file made anew under the same name is another one.
 struct TTextFileId {

@@ -21,11 +21,13 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/LockingChild.h"
 #include "shared/ErrorReport.h"
+#include "shared/VersionCaption.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
 #include "studio/shell/SlowDiskTestSupport.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioReportText.h"
 #include "studio/shell/StudioTableWaits.h"
 #include "studio/shell/StudioTestStation.h"
 
@@ -270,15 +272,21 @@ TEST_F(ReportWriterTest, ATableThatCannotBeWrittenSendsRowsToTheTextFile)
 TEST_F(ReportWriterTest, StartRowCarriesTheVersionAndGoesToTheMonitor)
 {
     ClearStudioMonitor();
-    SetReportVersionText("1.2.3.4");
+    // In the words the program's windows give its version.
+    SetReportVersionText(VersionCaption(1, 2, 3, 4, ""));
     TMediaFileRec none;
     ReportEvent(rtStart, none);
     FlushReports(false);
     const auto rows = ReadRows(Table("2512"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].type, 0);
+    TQuery start;
+    start.SQL.Add("SELECT FArtist FROM \"" + Table("2512") + "\"");
+    start.Open();
+    EXPECT_EQ(start.Fields(0).AsString(), "Версия 1.2.3, сборка 4");
     ASSERT_FALSE(StudioMonitor.SystemMessages.empty());
-    EXPECT_NE(StudioMonitor.SystemMessages.front().Text.find("Version 1.2.3.4"), std::string::npos);
+    EXPECT_EQ(StudioMonitor.SystemMessages.front().Text,
+              "Запуск программы. Версия 1.2.3, сборка 4");
     EXPECT_FALSE(StudioMonitor.RedrawMark);
 }
 
@@ -970,7 +978,7 @@ TEST_F(ReportWriterTest, EveryRowAnotherProcessAppendsComesInOnce)
 
 // A writer that died in the middle of a line left half of it at the file's end. The next
 // writer's row begins on a line of its own and comes into the table; the half stays in the file
-// as a line that is no row, also when nobody writes after it.
+// as a line marked unfinished, also when nobody writes after it.
 TEST_F(ReportWriterTest, AHalfWrittenLineKeepsNoRowFromTheTable)
 {
     const std::string half = "14.12.25 10:0";
@@ -988,7 +996,64 @@ TEST_F(ReportWriterTest, AHalfWrittenLineKeepsNoRowFromTheTable)
         CreateReportWriter();
         Ticks(5);
         EXPECT_EQ(Titles(), expected);
-        EXPECT_EQ(ReadWholeFile(TextFile()), half + "\r\n");
+        EXPECT_EQ(ReadWholeFile(TextFile()), half + std::string(UnfinishedLineEnd));
+    }
+}
+
+// A writer died inside the last field of a song's line, its length of 183.25 seconds, or before
+// the line's break; another writer appends a row after it, or nobody does. The studio brings the
+// file in: the cut line is no row (no song of 18 seconds is counted in the reports), it stays in
+// the file and the work monitor is told; the whole lines come in.
+TEST_F(ReportWriterTest, ALineItsWriterDidNotFinishIsNoRowAndIsTold)
+{
+    const std::string before =
+        TextLine(EncodeDate(2025, 12, 14) + EncodeTime(9, 0, 0, 0), "before");
+    const std::string song =
+        FormatDateTime("dd.mm.yy hh:nn:ss", EncodeDate(2025, 12, 14) + EncodeTime(9, 30, 0, 0)) +
+        "\t4\tcut song\tИсполнитель\t\t\t\t\t\t\t183.25\r\n";
+    for (const size_t cut : {6, 2, 1}) {
+        const std::string half = song.substr(0, song.size() - cut);
+        for (const bool writtenAfter : {true, false}) {
+            SCOPED_TRACE(half + (writtenAfter ? ", a row written after it" : ", nothing after it"));
+            ClearStudioMonitor();
+            std::filesystem::remove(Table("2512"));
+            std::filesystem::remove(TextFile());
+            // The writer that died: its lines end inside the song's.
+            ASSERT_TRUE(RunInChildProcess([&] {
+                return AppendReportText(TextFile(), before + half, ReportTextWaitMs).empty();
+            }));
+            std::vector<std::string> expected = {"before"};
+            if (writtenAfter) {
+                ASSERT_TRUE(RunInChildProcess(
+                    [] { return WriteReportFallback(DecemberTable(), DetectorRow(60, "after")); }));
+                expected.push_back("after");
+            }
+            CreateReportWriter();  // a start of the studio finds the file
+            Ticks(5);
+            EXPECT_EQ(Titles(), expected);
+            for (const ReportRow& row : ReadRows(Table("2512")))
+                EXPECT_NE(row.name, "cut song") << row.size;
+            EXPECT_EQ(ReadWholeFile(TextFile()), half + std::string(UnfinishedLineEnd));
+            EXPECT_TRUE(
+                MonitorSaid("Отчет эфира: недописанные строки (1) не перенесены в таблицы и "
+                            "остаются в файле «Rep_2512.TXT»: их запись оборвалась"));
+            EXPECT_FALSE(MonitorSaid("не читаются как строки отчёта"));
+        }
+    }
+}
+
+// The mark of an unfinished line makes it no row whatever field the writer died in, also for a
+// reader of the file's lines that does not know the mark; a finished line is never taken for one.
+TEST_F(ReportWriterTest, ALineMarkedUnfinishedIsNoRowWhereverItWasCut)
+{
+    const std::string line = TextLine(EncodeDate(2025, 12, 14) + EncodeTime(9, 0, 0, 0), "Песня");
+    ASSERT_TRUE(ParseReportFallbackLine(line).has_value());
+    EXPECT_FALSE(IsUnfinishedLine(line));
+    for (size_t cut = 1; cut < line.size(); ++cut) {
+        const std::string marked =
+            line.substr(0, line.size() - cut) + std::string(UnfinishedLineEnd);
+        EXPECT_FALSE(ParseReportFallbackLine(marked).has_value()) << marked;
+        EXPECT_TRUE(IsUnfinishedLine(marked.substr(0, marked.size() - 2))) << marked;
     }
 }
 

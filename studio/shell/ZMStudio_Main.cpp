@@ -31,6 +31,7 @@
 #include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
 #include "shared/ErrorReport.h"
+#include "shared/VersionCaption.h"
 #include "shared/ZMDialogs.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
@@ -508,7 +509,9 @@ void TZMStudio_Main::InitPanels()
     Panels.Each(&TStudioPanel::Init, TStudioPanelId::Broad, TStudioPanelId::Playlist);
     IdleStep(false);
     CreateReportWriter();
-    SetReportVersionText(StudioVersion.Text());
+    SetReportVersionText(VersionCaption(StudioVersion.Major, StudioVersion.Minor,
+                                        StudioVersion.Release, StudioVersion.Build,
+                                        StudioVersion.Suffix));
     LoadCommands();
     IdleStep(false);
     Panels.Call(&TStudioPanel::Init, TStudioPanelId::Synhro);
@@ -609,7 +612,7 @@ void TZMStudio_Main::MainTimer_Tick()
     const TTickTableWaits tableWaits;
     try {
         if (!PendingError.empty()) {
-            MonitorSystemMessage("Internal Error: " + PendingError, true);
+            MonitorSystemMessage("Внутренняя ошибка: " + PendingError, true);
             PendingError.clear();
         }
         MainTimer->setInterval(20);
@@ -642,8 +645,9 @@ void TZMStudio_Main::MainTimer_Tick()
         if (Remote)
             Remote->Tick();
     } catch (const std::exception& failure) {
-        PendingError =
-            CharLeft("(" + StudioMonitor.CurrentControlPoint + ") " + FailureText(failure), 255);
+        PendingError = CharLeft(
+            MonitorLine("(" + StudioMonitor.CurrentControlPoint + ") " + FailureText(failure)),
+            255);
     }
     Busy = false;
 }

@@ -863,7 +863,9 @@ TEST(ZMStudioMain, ReportRowsTheEndCouldNotWriteComeIntoTheTableAtTheNextStart)
         ReportTextEvent(rtDetector, "while the disk was full", "");
         window.WMQueryEndSession();
         EXPECT_TRUE(ended);
-        EXPECT_TRUE(MonitorSaid("не записаны строки отчёта: 2.")) << NewestSystemMessage();
+        EXPECT_TRUE(MonitorSaid("Отчет эфира: при выходе из программы не записаны строки (2); "
+                                "сохранены (2) и перенесутся в таблицы при следующем запуске"))
+            << NewestSystemMessage();
         EXPECT_TRUE(std::filesystem::exists(kept));
         EXPECT_EQ(CountRows(report, rtDetector), 0);
     }
@@ -882,8 +884,9 @@ private:
     void Fail(const std::string& step)
     {
         log_.push_back(step + " Playlist");
-        throw EDatabaseError("Table PlayList.db: the table is locked", TFailureCause::Locked,
-                             "PlayList.db");
+        throw EDatabaseError(
+            "Table /srv/zm/Bases/PlayList.db: PlayList.db: the table is locked by another user",
+            TFailureCause::Locked, "PlayList.db");
     }
     std::vector<std::string>& log_;
 };
@@ -936,12 +939,12 @@ TEST(ZMStudioMain, ACloseStepThatFailsIsToldWithoutABoxAndTheCloseGoesOn)
     for (const std::string step :
          {"остановка панели «Плейлист часа»", "закрытие панели «Плейлист часа»"}) {
         EXPECT_TRUE(MonitorSaid("Ошибка при завершении ZMStudio (" + step + "): " + cause)) << step;
-        EXPECT_NE(logged.find("Ошибка базы данных: " + cause +
-                              ": Table PlayList.db: the table is locked (завершение ZMStudio, " +
-                              step + ")"),
+        EXPECT_NE(logged.find("Ошибка базы данных: " + cause + " (завершение ZMStudio, " + step +
+                              ")\r\n"),
                   std::string::npos)
             << logged;
     }
+    EXPECT_EQ(logged.find("Table"), std::string::npos) << logged;
     EXPECT_EQ(CountRows(report, rtExit), 1) << "the exit row";
     ClearStudioMonitor();
 }
