@@ -27,6 +27,7 @@
 #include "office/advertising/FOrder.h"
 #include "office/advertising/F_AddOrder.h"
 #include "office/advertising/F_Agent.h"
+#include "platform/db/paradox/FailingFiles.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TypeKeys.h"
@@ -75,6 +76,28 @@ TEST_F(AdvMainTest, OpensOnTheClientPageWithTheClientsListed)
     EXPECT_EQ(newOrder.toolTip(), hint);
     ShowAdvManager();
     EXPECT_EQ(AdvManagerWindow(), &window) << "a second request shows the same window";
+}
+
+// The daily move of past placements that a full disk stops is told with its cause; the
+// placements stay where they were.
+TEST_F(AdvMainTest, ADailyMoveAFullDiskStopsIsToldWithItsCause)
+{
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", station.Today() - 1, 1, 2026);
+    {
+        paradox::testing::FailingFiles disk;
+        disk.FailWith(ENOSPC);
+        Open();
+    }
+    ASSERT_FALSE(station.dialogs.asked().empty());
+    const auto& told = station.dialogs.asked().front().message;
+    EXPECT_EQ(told.type, mtError);
+    EXPECT_EQ(told.text.rfind("Не удалось перенести прошедшие рекламные блоки в архив: "
+                              "на диске нет места",
+                              0),
+              0u)
+        << told.text;
+    EXPECT_EQ(AdvTestStation::Rows(kAdvBlockTable, "FName").size(), 1u);
+    EXPECT_TRUE(AdvTestStation::Rows(kAdvStoreTable, "FName").empty());
 }
 
 TEST_F(AdvMainTest, AddsAClientThroughTheCard)
