@@ -10,6 +10,7 @@
 #include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMSetIni.h"
 #include "shared/media/MediaConversions.h"
 
@@ -120,22 +121,22 @@ void HandleRoll(const TCandidate& roll, const std::string& advFolder, TDateTime 
 
 }  // namespace
 
-TDailyCleanup ClearOldBlocks(const std::string& advFolder, TDateTime today,
-                             const TCleanupProgress& progress, const TCleanupTexts& texts)
+TDailyCleanupResult ClearOldBlocks(const std::string& advFolder, TDateTime today,
+                                   const TCleanupProgress& progress, const TCleanupTexts& texts)
 {
     if (AlreadyCleared(today))
-        return TDailyCleanup::Skipped;
+        return {TDailyCleanup::Skipped, {}};
     Show(progress, StepText(texts, "OB_Init", "Инициализация работы с базами рекламы"), 0);
     std::vector<TCandidate> candidates;
     try {
         candidates = ReadCandidates(today);
     } catch (const std::exception&) {
-        return TDailyCleanup::Done;
+        return {TDailyCleanup::Done, {}};
     }
     try {
         MovePlacements(today, progress, texts);
-    } catch (const std::exception&) {
-        return TDailyCleanup::MovingFailed;
+    } catch (const std::exception& failure) {
+        return {TDailyCleanup::MovingFailed, FailureText(failure)};
     }
     const std::vector<std::string> placed = PlacedNames();
     std::erase_if(candidates, [&](const TCandidate& c) {
@@ -160,7 +161,7 @@ TDailyCleanup ClearOldBlocks(const std::string& advFolder, TDateTime today,
         // Old hard fillers are only clutter: they are deleted on a later day.
     }
     Show(progress, "", -1);
-    return TDailyCleanup::Done;
+    return {TDailyCleanup::Done, {}};
 }
 
 bool MoveAdvFile(const std::string& file, TDateTime today)

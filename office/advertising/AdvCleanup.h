@@ -21,15 +21,20 @@ using TCleanupProgress = std::function<void(const std::string& text, int percent
 enum class TDailyCleanup {
     Skipped,       // already run today
     Done,          // ran (a failed candidate reading ends it quietly, as done)
-    MovingFailed,  // moving the placements failed; the caller tells the user
+    MovingFailed,  // moving the placements failed; the caller tells the user why
+};
+struct TDailyCleanupResult {
+    TDailyCleanup Outcome = TDailyCleanup::Skipped;
+    std::string MovingFailure;  // why the placements were not moved, in the program's words
 };
 // The text of a progress step by its key in the window's language section, else the built-in
 // text; without one the built-in texts are shown.
 using TCleanupTexts = std::function<std::string(std::string_view key, std::string_view builtIn)>;
 // Runs the daily clean-up unless the station ini's "Settings"/"ClearADVList" holds today; the
 // date is written first, so a failing clean-up is not repeated that day.
-TDailyCleanup ClearOldBlocks(const std::string& advFolder, TDateTime today,
-                             const TCleanupProgress& progress, const TCleanupTexts& texts = {});
+TDailyCleanupResult ClearOldBlocks(const std::string& advFolder, TDateTime today,
+                                   const TCleanupProgress& progress,
+                                   const TCleanupTexts& texts = {});
 // Moves a spot file into "Backup" beside it, named with "-yymmdd" before its extension and
 // replacing a file of that name. False when it could not (a missing file included).
 bool MoveAdvFile(const std::string& file, TDateTime today);

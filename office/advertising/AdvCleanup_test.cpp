@@ -34,13 +34,13 @@ TEST_F(AdvCleanupTest, PastPlacementsGoToTheArchiveOnceADay)
     AdvTestStation::AddPlacement(kAdvBlockTable, "A", today - 1, 1, 2026);
     AdvTestStation::AddPlacement(kAdvBlockTable, "B", today, 1, 2026);
     AdvTestStation::AddPlacement(kAdvStoreTable, "C", today + 2, 1, 2026);
-    EXPECT_EQ(ClearOldBlocks(station.AdvFolder(), today, {}), TDailyCleanup::Done);
+    EXPECT_EQ(ClearOldBlocks(station.AdvFolder(), today, {}).Outcome, TDailyCleanup::Done);
     EXPECT_EQ(AdvTestStation::Rows(kAdvBlockTable, "FName", "FName"),
               (std::vector<std::vector<SqlValue>>{{std::string("B")}, {std::string("C")}}));
     EXPECT_EQ(AdvTestStation::Rows(kAdvStoreTable, "FName"),
               (std::vector<std::vector<SqlValue>>{{std::string("A")}}));
     AdvTestStation::AddPlacement(kAdvBlockTable, "D", today - 3, 1, 2026);
-    EXPECT_EQ(ClearOldBlocks(station.AdvFolder(), today, {}), TDailyCleanup::Skipped);
+    EXPECT_EQ(ClearOldBlocks(station.AdvFolder(), today, {}).Outcome, TDailyCleanup::Skipped);
     EXPECT_EQ(Count(kAdvBlockTable), 3u) << "a second opening the same day moves nothing";
 }
 
@@ -53,7 +53,7 @@ TEST_F(AdvCleanupTest, ProgressStepsShowTheWindowsTextsByKey)
     const auto texts = [](std::string_view key, std::string_view builtIn) {
         return key == "OB_Rolls" ? std::string(builtIn) : "tr " + std::string(key);
     };
-    ASSERT_EQ(ClearOldBlocks(station.AdvFolder(), station.Today(), progress, texts),
+    ASSERT_EQ(ClearOldBlocks(station.AdvFolder(), station.Today(), progress, texts).Outcome,
               TDailyCleanup::Done);
     EXPECT_EQ(shown, (std::vector<std::pair<std::string, int>>{{"tr OB_Init", 0},
                                                                {"tr OB_Blocks", 20},
@@ -88,7 +88,7 @@ TEST_F(AdvCleanupTest, SpotsWhoseLastPlacementPassedAreHandledByTheirAction)
                            {{"FDate", SqlValue(static_cast<int64_t>(today - 1))}});
     AdvTestStation::AddRow(kAdvAddHardTable,
                            {{"FDate", SqlValue(static_cast<int64_t>(today - 2))}});
-    ASSERT_EQ(ClearOldBlocks(station.AdvFolder(), today, {}), TDailyCleanup::Done);
+    ASSERT_EQ(ClearOldBlocks(station.AdvFolder(), today, {}).Outcome, TDailyCleanup::Done);
     const auto rolls = AdvTestStation::Rows(kAdvRollTable, "FName, FRecycle", "FName");
     ASSERT_EQ(rolls.size(), 2u) << "the spot moved to the backup is deleted";
     EXPECT_EQ(rolls[0], (std::vector<SqlValue>{std::string("Archived"), int64_t{1}}));

@@ -102,7 +102,7 @@ TFAdvMain::TFAdvMain(QWidget* parent)
     setGeometry(place[0], place[1], std::max(place[2], MinWidth), std::max(place[3], MinHeight));
 
     PC->setCurrentWidget(F_AdvClient);
-    const TDailyCleanup cleanup = ClearOldBlocks(
+    const TDailyCleanupResult cleanup = ClearOldBlocks(
         lists_->AdvFolder, Date(),
         [](const std::string& text, int percent) {
             ShowProgress(text, static_cast<float>(percent));
@@ -113,9 +113,10 @@ TFAdvMain::TFAdvMain(QWidget* parent)
     // The clean-up's progress window goes in every outcome, also when the clean-up gave up
     // early on a table it could not read.
     ShowProgress("", -1);
-    if (cleanup == TDailyCleanup::MovingFailed) {
+    if (cleanup.Outcome == TDailyCleanup::MovingFailed) {
         texts_.Dialog("Error", mtError, mbOKOnly,
-                      "Не удалось перенести прошедшие рекламные блоки в архив");
+                      "Не удалось перенести прошедшие рекламные блоки в архив: %s",
+                      {cleanup.MovingFailure});
     }
     TabNet->Init();
     F_AdvClient->Init();

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,12 +29,16 @@
 #include "office/advertising/FOrder.h"
 #include "office/advertising/F_AddOrder.h"
 #include "office/advertising/F_Agent.h"
+#include "platform/db/paradox/FailingFiles.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/SourceTree.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/GuardedApplication.h"
 #include "shared/ErrorReport.h"
+#include "shared/ZMLanguage.h"
 #include "shared/station/FRMessage.h"
 
 namespace {
@@ -75,6 +81,46 @@ TEST_F(AdvMainTest, OpensOnTheClientPageWithTheClientsListed)
     EXPECT_EQ(newOrder.toolTip(), hint);
     ShowAdvManager();
     EXPECT_EQ(AdvManagerWindow(), &window) << "a second request shows the same window";
+}
+
+// The daily move of past placements that a full disk stops is told with its cause, in the
+// built-in words and in those of the demo station's language file; the placements stay where
+// they were.
+TEST_F(AdvMainTest, ADailyMoveAFullDiskStopsIsToldWithItsCause)
+{
+    struct TLanguageGone {
+        ~TLanguageGone() { Lang.reset(); }
+    } languageGone;
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", station.Today() - 1, 1, 2026);
+    for (const bool demoLanguage : {false, true}) {
+        SCOPED_TRACE(demoLanguage ? "demo language" : "built-in text");
+        if (demoLanguage) {
+            std::filesystem::copy_file(
+                SourceTreeFolder() / "scripts" / "demo" / "ZMOffice.Russian.lng",
+                station.home.path() / "ZMOffice.Russian.lng");
+            Lang = std::make_unique<TLanguage>("ZMOffice.");
+            ASSERT_TRUE(Lang->LoadFile("Russian.lng"));
+        }
+        station.dialogs.clear();
+        {
+            paradox::testing::FailingFiles disk;
+            disk.FailWith(ENOSPC);
+            Open();
+        }
+        ASSERT_FALSE(station.dialogs.asked().empty());
+        const auto& told = station.dialogs.asked().front().message;
+        EXPECT_EQ(told.type, mtError);
+        EXPECT_EQ(told.text.rfind("Не удалось перенести прошедшие рекламные блоки в архив: "
+                                  "на диске нет места",
+                                  0),
+                  0u)
+            << told.text;
+        EXPECT_EQ(AdvTestStation::Rows(kAdvBlockTable, "FName").size(), 1u);
+        EXPECT_TRUE(AdvTestStation::Rows(kAdvStoreTable, "FName").empty());
+        // The next opening runs the clean-up again as on another day.
+        CloseAdvManager();
+        TIniFile(ZMIni.IniFileName).DeleteKey("Settings", "ClearADVList");
+    }
 }
 
 TEST_F(AdvMainTest, AddsAClientThroughTheCard)

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "office/advertising/AdvTestStation.h"
 #include "office/reports/ZMHTML.h"
+#include "platform/testing/SourceTree.h"
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
@@ -64,6 +68,42 @@ TEST(AgentPaySheet, TheMonthPaidCountsBackAndSharesTheAmounts)
     BuildPaySheet("Иванов", 1, 2026, 3, texts);
     EXPECT_EQ(Variable("Date_Start"), "01.11.2025") << "January with 3 months: November before";
     EXPECT_EQ(Variable("Total"), "   0.00");
+    HTMLClear();
+}
+
+// The pay sheet's templates come from its section of HTML.ini: a station without the section is
+// told so and gets the default; the demo station's section gives its page, which carries the
+// sheet.
+TEST(AgentPaySheet, ItsTemplatesComeFromItsSectionOfHtmlIni)
+{
+    AdvTestStation station;
+    AddOrder(1, 2026, EncodeDate(2026, 3, 10), "Иванов", true, 100.0);
+    TPaySheetTexts texts;
+    texts.Title = "Ведомость выплат агенту";
+    texts.Period = "за период с 01.03.2026 по 31.03.2026";
+    texts.Headings = {"Заказ", "Дата заказа", "Сумма агенту", "К выплате"};
+    station.home.write("HTML.ini", "[AllAir]\nAllAir=Отчет об эфире\n");
+    BuildPaySheet("Иванов", 3, 2026, 1, texts);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Раздел Agent не существует! Используются умолчания");
+    HTMLClear();
+
+    station.dialogs.clear();
+    const std::filesystem::path demo = SourceTreeFolder() / "scripts" / "demo" / "reports";
+    for (const char* file : {"HTML.ini", "Agent.html"})
+        std::filesystem::copy_file(demo / file, station.home.path() / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    BuildPaySheet("Иванов", 3, 2026, 1, texts);
+    EXPECT_TRUE(station.dialogs.asked().empty());
+    ASSERT_EQ(HTMLTemplates().size(), 1u);
+    EXPECT_EQ(HTMLTemplates()[0].Caption, "Ведомость выплат агенту");
+    const std::filesystem::path page = station.home.path() / "Output" / "Agent.html";
+    ASSERT_TRUE(HTMLExecute(HTMLTemplates()[0].File, page));
+    const std::string text = ReadWholeFile(page);
+    for (const char* shown : {"Ведомость выплат агенту", "Агент: Иванов", texts.Period.c_str(),
+                              "1/2026", "К выплате", "Итого к выплате:  100.00"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
     HTMLClear();
 }
 

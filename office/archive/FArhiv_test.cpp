@@ -2,6 +2,8 @@
 // and a damaged one told and refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,6 +46,29 @@ protected:
     {
         return paradox::ParadoxTable::Open(bases / "BaseSong.db", {paradox::OpenMode::ReadOnly})
             ->RecordCount();
+    }
+
+    // The price of the one cell of the station's price grid (AdvCost).
+    double Price() const
+    {
+        const auto table =
+            paradox::ParadoxTable::Open(bases / "AdvCost.db", {paradox::OpenMode::ReadOnly});
+        return table->Snapshot()->Get(0, *table->FindField("FCost")).asFloat();
+    }
+
+    void SetPrice(double price) const
+    {
+        auto table = paradox::ParadoxTable::Open(bases / "AdvCost.db");
+        const size_t name = *table->FindField("FName");
+        const size_t cost = *table->FindField("FCost");
+        paradox::WriteStatement st(*table);
+        for (size_t id = 0; id < st.Base().RecordCount(); ++id)
+            st.Delete(id);
+        paradox::Record cell(std::max(name, cost) + 1);
+        cell[name] = paradox::Value::Text("Сетка");
+        cell[cost] = paradox::Value::Float(price);
+        st.Append(cell);
+        st.Commit();
     }
 
     void AddSong() const
@@ -174,11 +199,14 @@ TEST_F(ArchiveWindow, RestoredPricesComeBackWithTheRateTheyStoodAt)
     }
 }
 
-// A restored state whose pair the money page would refuse (prices that follow a rate of 0, or
-// a rate outside the range) leaves the station's pair and says why; a sound one comes back, from
-// an archive and from a daily backup alike.
+// A restored state whose pair the money page would refuse (prices that follow a rate of 0, a
+// rate outside the range, or one of more decimals than the station stores) leaves the station's
+// pair, with the prices that stand at it, and says why; a sound one comes back, from an archive
+// and from a daily backup alike.
 TEST_F(ArchiveWindow, APairTheMoneyPageRefusesIsToldAndTheStationKeepsItsOwn)
 {
+    const char* const decimals = "Курс у.е. задаётся с точностью до 0,01";
+    const char* const range = "Курс у.е. должен быть от 0,01 до 100000";
     const struct {
         const char* rate;     // as the state carries it, with "по курсу у.е." ticked
         const char* refused;  // nullptr: put back
@@ -186,9 +214,15 @@ TEST_F(ArchiveWindow, APairTheMoneyPageRefusesIsToldAndTheStationKeepsItsOwn)
     } cases[] = {
         {"0", "Курс у.е. не задан", 0},
         {"-0", "Курс у.е. не задан", 0},
-        {"0.005", nullptr, 0.01},
-        {"-25", "от 0,01 до 100000", 0},
+        {"0.005", range, 0},  // not taken as 0.01
+        {"0.001", range, 0},
+        {"1.234", decimals, 0},  // not taken as 1.23
+        {"-25", range, 0},
         {"25", nullptr, 25},
+        {"0.01", nullptr, 0.01},
+        {"100", nullptr, 100},
+        {"1.5", nullptr, 1.5},
+        {"100.00", nullptr, 100},
     };
     for (const bool archive : {true, false}) {
         for (const auto& c : cases) {
@@ -197,6 +231,7 @@ TEST_F(ArchiveWindow, APairTheMoneyPageRefusesIsToldAndTheStationKeepsItsOwn)
             StoreRate(50);
             OfficeSettings.UseRate = false;
             TIniFile(ZMIni.IniFileName).WriteBool("Settings", "UseRate", false);
+            SetPrice(200);
             const TCarriedSettings carried = {{"Rate", c.rate}, {"UseRate", "1"}};
             if (archive) {
                 fs::create_directories(ArchiveFolderOf(bases));
@@ -211,6 +246,7 @@ TEST_F(ArchiveWindow, APairTheMoneyPageRefusesIsToldAndTheStationKeepsItsOwn)
             station.dialogs.clear();
             Restore(form, archive);
             EXPECT_EQ(Told().back(), "Восстановление выполнено!");
+            EXPECT_EQ(Price(), 200) << "the prices stand as they were copied, converted by no rate";
             TIniFile ini(ZMIni.IniFileName);
             if (c.refused) {
                 ASSERT_EQ(Told().size(), 3u);

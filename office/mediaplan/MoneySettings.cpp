@@ -57,7 +57,8 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
         return result;
     result.Note.clear();
     const double oldRate = RateCents(OfficeSettings.Rate);
-    const double newRate = RateCents(settings.Rate);
+    // The rate as entered (-0 as 0): one of more decimals is refused, never taken as another.
+    const double newRate = settings.Rate + 0.0;
     const bool rateChanged = newRate != oldRate;
     // A rate left as it stands, with prices that follow none, may be stored again as it is (0:
     // never set; or a wrong one from the ini), so that the other settings can still be stored.

@@ -71,11 +71,13 @@ TEST_F(MoneySettingsTest, TaxRatesOfAHundredPerCentAreRefusedAndNothingStored)
     EXPECT_EQ(OfficeSettings.Currency, "руб.");
 }
 
+// Rates outside the range, or of more decimals than the station stores (not taken as the rate
+// they round to).
 TEST_F(MoneySettingsTest, RatesOutsideTheRangeAreRefusedAndNothingChanges)
 {
     OfficeSettings.Rate = 30;
     for (const bool useRate : {true, false}) {
-        for (double rate : {0.0, -0.0, 0.004, -5.0, 100000.01}) {
+        for (double rate : {0.0, -0.0, 0.004, 0.005, -5.0, 100000.01, 1.234, 30.004}) {
             SCOPED_TRACE(std::to_string(rate) + (useRate ? " по курсу" : ""));
             const TMoneyStoreResult result =
                 StoreMoneySettings({"грн.", rate, useRate, 0, 0, false});

@@ -96,14 +96,10 @@ TConversion Decode(const std::string& bytes)
     if (!in.AtEnd())
         in.Damaged("повреждена (лишние данные в конце)");
     // Either rate may be settled into the station's, whose prices follow it: each must make a
-    // sound pair so, and must be a rate to two decimals, as the station stores it. The prices
-    // were converted by the rate as the record names it: one of more decimals (another
-    // program's record) would be settled as another rate than they stand at.
+    // sound pair so. The prices were converted by the rate as the record names it: one of more
+    // decimals (another program's record) would be settled as another rate than they stand at.
     for (const double rate : {conversion.OldRate, conversion.NewRate}) {
-        std::string problem = RatePairProblem(rate, true);
-        if (problem.empty() && RateCents(rate) != rate)
-            problem = "Курс у.е. задаётся с точностью до 0,01";
-        if (!problem.empty()) {
+        if (const std::string problem = RatePairProblem(rate, true); !problem.empty()) {
             std::ostringstream shown;
             shown << rate;
             in.Damaged("повреждена: курс у.е. " + shown.str() + " в ней недопустим. " + problem);

@@ -219,9 +219,9 @@ TEST_F(RateConversionTest, ARecordWithARateOutsideTheRangeIsRefusedAndNothingSto
     }
 }
 
-// A rate of 0.005 is the rate 0.01 wherever it is typed: on the money page, or handed to the
-// conversion. The prices are converted by 0.01, the rate the ini then holds.
-TEST_F(RateConversionTest, TheSmallestRateIsTakenToTwoDecimalsWhereverItComesFrom)
+// The smallest rate, 0.01, is taken as it stands wherever it is typed: on the money page, or
+// handed to the conversion. The prices are converted by 0.01, the rate the ini then holds.
+TEST_F(RateConversionTest, TheSmallestRateIsTakenWhereverItComesFrom)
 {
     struct Case {
         const char* what;
@@ -230,9 +230,9 @@ TEST_F(RateConversionTest, TheSmallestRateIsTakenToTwoDecimalsWhereverItComesFro
     const Case cases[] = {
         {"typed on the money page",
          [] {
-             ASSERT_EQ(StoreMoneySettings({"руб.", 0.005, true, 0, 0, false}).Problem, "");
+             ASSERT_EQ(StoreMoneySettings({"руб.", 0.01, true, 0, 0, false}).Problem, "");
          }},
-        {"handed to the conversion", [] { ConvertPricesToRate(30, 0.005, StoreRate); }},
+        {"handed to the conversion", [] { ConvertPricesToRate(30, 0.01, StoreRate); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,9 +250,9 @@ TEST_F(RateConversionTest, TheSmallestRateIsTakenToTwoDecimalsWhereverItComesFro
 // and a pair refused is told in the money page's words while the station keeps its own: stored
 // from the money page, handed to the conversion, or named by a record whose prices stand
 // converted by it (as a program killed before storing the rate, or another program, leaves
-// one). A record of a rate of more decimals than the station stores is refused: settled to two
-// decimals, the rate would not be the one its prices were converted by (0.005 against 0.01,
-// twice the price). Accepted, the prices stand converted by exactly the rate stored.
+// one). A rate of more decimals than the station stores is refused: taken to two decimals, it
+// would not be the rate given (0.005 against 0.01, twice the price). Accepted, the prices stand
+// converted by exactly the rate stored.
 TEST_F(RateConversionTest, EveryWayARateComesInKeepsToTheMoneyPagesRule)
 {
     const char* const notSet = "Курс у.е. не задан";
@@ -303,11 +303,13 @@ TEST_F(RateConversionTest, EveryWayARateComesInKeepsToTheMoneyPagesRule)
         const char* recordRefused;  // the same for a record
         double stored;
     } rates[] = {
-        {0, notSet, notSet, 0},            // never set, the prices to follow it
-        {-0.0, notSet, notSet, 0},         // the same
-        {0.005, nullptr, decimals, 0.01},  // 0.01 to two decimals
-        {-5, range, range, 0},
-        {40, nullptr, nullptr, 40},
+        {0, notSet, notSet, 0},          // never set, the prices to follow it
+        {-0.0, notSet, notSet, 0},       // the same
+        {0.005, range, range, 0},        // not taken as 0.01
+        {1.234, decimals, decimals, 0},  // not taken as 1.23
+        {1.5, nullptr, nullptr, 1.5},    // decimals as the station stores them
+        {-5, range, range, 0},           // below the range
+        {40, nullptr, nullptr, 40},      // a rate set
     };
     for (const Way& way : ways) {
         for (const auto& r : rates) {

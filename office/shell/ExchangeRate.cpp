@@ -36,10 +36,13 @@ double RateCents(double rate)
 
 std::string RateProblem(double rate)
 {
-    const double cents = RateCents(rate);
-    if (cents >= 0.01 && cents <= 100000)
-        return {};
-    return "Курс у.е. должен быть от 0,01 до 100000";
+    if (!(rate >= 0.01 && rate <= 100000))
+        return "Курс у.е. должен быть от 0,01 до 100000";
+    // Prices are converted by the rate as it is stored: one of more decimals, taken to two,
+    // would be another rate than the one given.
+    if (RateCents(rate) != rate)
+        return "Курс у.е. задаётся с точностью до 0,01";
+    return {};
 }
 
 std::string RatePairProblem(double rate, bool useRate)

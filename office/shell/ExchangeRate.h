@@ -11,8 +11,8 @@
 
 // An exchange rate as it is stored and converted by: to two decimals (-0 as 0).
 double RateCents(double rate);
-// Why a rate cannot be the station's: to two decimals it must lie within 0.01..100000. Empty
-// when it can.
+// Why a rate cannot be the station's: it must lie within 0.01..100000 and have no more than two
+// decimals. Empty when it can.
 std::string RateProblem(double rate);
 // Why the rate with the tick "Расценки рекламы по курсу у.е." cannot be the station's pair, in
 // the money page's words; empty when it can. A rate of 0 (or -0) with prices that follow none

@@ -27,6 +27,7 @@ TEST(ExchangeRate, APairIsSoundWithARateSetOrWithPricesThatFollowNone)
 {
     const std::string notSet = "Курс у.е. не задан";
     const std::string range = "Курс у.е. должен быть от 0,01 до 100000";
+    const std::string decimals = "Курс у.е. задаётся с точностью до 0,01";
     const struct {
         double rate;
         bool useRate;
@@ -38,8 +39,12 @@ TEST(ExchangeRate, APairIsSoundWithARateSetOrWithPricesThatFollowNone)
         {-0.0, true, notSet},          // the same
         {0.004, false, range},         // 0 to two decimals, but no 0
         {0.004, true, range},          // the same
-        {0.005, true, ""},             // 0.01 to two decimals
+        {0.005, true, range},          // not taken as 0.01
+        {0.001, false, range},         // the same
         {0.01, true, ""},              // the lowest rate
+        {1.234, true, decimals},       // not taken as 1.23
+        {1.234, false, decimals},      // the same
+        {1.5, true, ""},               // decimals as the station stores them
         {-5, false, range},            // below the range
         {-5, true, range},             // the same
         {std::nan(""), false, range},  // no number
@@ -69,8 +74,8 @@ TEST(ExchangeRate, ASoundPairIsPutBackAndAnythingElseLeavesTheSettings)
         {{{"Rate", "25"}, {"UseRate", "1"}}, true, 25, true},
         {{{"Rate", "0"}, {"UseRate", "0"}}, true, 0, false},  // never set
         {{{"Rate", "-0"}, {"UseRate", "0"}}, true, 0, false},
-        {{{"Rate", "0.005"}, {"UseRate", "1"}}, true, 0.01, true},
-        {{{"Rate", "33,333"}, {"UseRate", "0"}}, true, 33.33, false},
+        {{{"Rate", "100.00"}, {"UseRate", "1"}}, true, 100, true},
+        {{{"Rate", "1,5"}, {"UseRate", "0"}}, true, 1.5, false},
         {{}, false, 50, true},
         {{{"Rate", "25"}}, false, 50, true},
         {{{"Rate", "двадцать"}, {"UseRate", "1"}}, false, 50, true},
@@ -78,6 +83,8 @@ TEST(ExchangeRate, ASoundPairIsPutBackAndAnythingElseLeavesTheSettings)
         {{{"Rate", "-0"}, {"UseRate", "1"}}, false, 50, true},
         {{{"Rate", "-25"}, {"UseRate", "0"}}, false, 50, true},
         {{{"Rate", "0.004"}, {"UseRate", "1"}}, false, 50, true},
+        {{{"Rate", "0.005"}, {"UseRate", "1"}}, false, 50, true},
+        {{{"Rate", "33,333"}, {"UseRate", "0"}}, false, 50, true},
         {{{"Rate", "100000.01"}, {"UseRate", "1"}}, false, 50, true},
         {{{"Rate", "25"}, {"UseRate", "да"}}, false, 50, true},
     };
