@@ -52,7 +52,10 @@ void MonitorSystemMessage(const std::string& text, bool redraw)
 {
     if (redraw)
         StudioMonitor.RedrawMark = true;
-    Record(StudioMonitor.SystemMessages, text);
+    // A message may carry an error's own text, which can hold line breaks; messages are rare,
+    // so the check costs the tick nothing, and the log keeps one line an entry.
+    Record(StudioMonitor.SystemMessages,
+           text.find_first_of("\r\n") == std::string::npos ? text : MonitorLine(text));
     RefreshWindow();
     if (StudioSettings.LogFile)
         WriteMonitorLog(StudioMonitor.SystemMessages.front());

@@ -24,6 +24,9 @@ TEST(StudioMonitor, JournalsKeepTheNewest128NewestFirst)
     MonitorSystemMessage("marked", true);
     EXPECT_TRUE(StudioMonitor.RedrawMark);
     EXPECT_EQ(NewestSystemMessage(), "14.12.25 10:00:00.000 : marked");
+    // A message carrying an error's own text of several lines is still one line of the journal.
+    MonitorSystemMessage("Ошибка:\r\nдиск полон", false);
+    EXPECT_EQ(StudioMonitor.SystemMessages.front().Text, "Ошибка: диск полон");
 }
 
 TEST(StudioMonitor, LogFilesSplitByMonth)
