@@ -95,6 +95,7 @@ const std::deque<TReportRecord>& ReportQueue();
 // The longest a statement of the writer held a month's table in this run (ms of the program's
 // clock), to set beside the office's wait for a table.
 uint64_t ReportLongestHoldMs();
+uint64_t ReportTableRowsRead();
 
 // Where the writer tells a failure (the text names the table, the cause and what became of
 // the rows); unset: only the work monitor hears of it.
