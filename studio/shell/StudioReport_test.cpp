@@ -1072,6 +1072,72 @@ TEST_F(ReportWriterTest, OnASlowDiskNoTickHoldsTheTableLongerThanItsBound)
     }
 }
 
+// A studio stopped while it brought a long text file in, and started again, reads the file from
+// its start: the rows the table holds already are passed over, each tick going through as many
+// as a tick takes while it keeps its bound on a slow disk, so that the rest comes in as soon as a
+// first run brings in a file of that size; the table's rows are read once to find them, not once
+// a batch; every row is in the table once.
+TEST_F(ReportWriterTest, ARestartBringsTheRestOfATextFileInAsSoonAsAFirstRunDoes)
+{
+    constexpr int rows = 2000;
+    constexpr int airRows = 3000;
+    station.clock().SetNow(EncodeDate(2025, 12, 1));
+    struct TRun {
+        int ticks = 0;
+        uint64_t longest = 0;
+        uint64_t rowsRead = 0;
+    };
+    // The run of the studio that brings the text file in, with the file's first `inTable` rows
+    // in the table already (a run before brought them in).
+    auto bringIn = [&](int inTable) {
+        std::filesystem::remove(Table("2512"));
+        std::string text;
+        for (int i = 0; i < rows; ++i)
+            text += TextLine(EncodeDate(2025, 12, 1) + (i * 60 + 30) / 86400.0,
+                             "Песня " + std::to_string(i));
+        station.folder().write("Report/Rep_2512.TXT", text);
+        CreateReportWriter();
+        for (int i = 0; i < airRows; ++i) {
+            station.clock().SetNow(EncodeDate(2025, 12, 1) + (i * 144 + 7) / 86400.0);
+            ReportTextEvent(rtDetector, "air " + std::to_string(i), "");
+        }
+        FlushReports(false);
+        CreateReportWriter();
+        for (int i = 0; i < inTable; ++i) {
+            station.clock().SetNow(EncodeDate(2025, 12, 1) + (i * 60 + 30) / 86400.0);
+            ReportTextEvent(rtMusic, "Песня " + std::to_string(i), "");
+        }
+        FlushReports(false);
+        // The studio starts (again) on a slow disk whose time goes on the program's clock.
+        double owed = 0;
+        SlowDisk disk([this, &owed](double ms) {
+            owed += ms;
+            station.clock().Advance(uint64_t(owed));
+            owed -= std::floor(owed);
+        });
+        CreateReportWriter();
+        ReportTextEvent(rtStart, "", "");
+        TRun run;
+        for (; run.ticks < 5000 && std::filesystem::exists(TextFile()); ++run.ticks) {
+            station.clock().Advance(20);
+            const uint64_t began = station.clock().TickMs();
+            FlushReports(true);
+            run.longest = std::max(run.longest, station.clock().TickMs() - began);
+        }
+        run.rowsRead = ReportTableRowsRead();
+        EXPECT_FALSE(std::filesystem::exists(TextFile()));
+        EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
+        EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), airRows);
+        return run;
+    };
+    const TRun first = bringIn(0);
+    const TRun restart = bringIn(rows * 9 / 10);
+    EXPECT_LE(restart.ticks, first.ticks);
+    EXPECT_LE(restart.longest, TickWriteHoldMs);
+    EXPECT_LE(restart.rowsRead, uint64_t(rows + airRows));
+    EXPECT_LE(first.rowsRead, uint64_t(rows + airRows));
+}
+
 namespace {
 
 // What a line of the work monitor must not hold, or empty: a word in English (file names in «»
