@@ -15,7 +15,9 @@
 #include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/PassThroughFiles.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
+#include "platform/db/sql/SqlSession.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/rtl/Format.h"
 #include "platform/testing/ChildProcess.h"
@@ -1136,6 +1138,61 @@ TEST_F(ReportWriterTest, ARestartBringsTheRestOfATextFileInAsSoonAsAFirstRunDoes
     EXPECT_LE(restart.longest, TickWriteHoldMs);
     EXPECT_LE(restart.rowsRead, uint64_t(rows + airRows));
     EXPECT_LE(first.rowsRead, uint64_t(rows + airRows));
+}
+
+// Two studios of the station bring one text file in at once, tick by tick in turns, each also
+// writing its own air rows to the month's table: what one keeps of the table's days is read
+// again once the other wrote to it, so that no row comes in twice and no two rows take one
+// moment.
+TEST_F(ReportWriterTest, TwoStudiosBringingInOneTextFileAddEveryRowOnce)
+{
+    constexpr int rows = 1500;
+    station.clock().SetNow(EncodeDate(2025, 12, 1) + EncodeTime(12, 0, 0, 0));
+    ReportTextEvent(rtStart, "", "");
+    FlushReports(true);
+    std::string text;
+    for (int i = 0; i < rows; ++i)
+        text += TextLine(EncodeDate(2025, 12, 1) + (i * 30 + 15) / 86400.0,
+                         "Песня " + std::to_string(i));
+    station.folder().write("Report/Rep_2512.TXT", text);
+    CreateReportWriter();
+    Pipe childsTurn;
+    Pipe parentsTurn;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        childsTurn.write.reset();
+        parentsTurn.read.reset();
+        // The other studio opens the table itself.
+        SqlSession::Current().Forget(ResolveTablePath(DecemberTable()));
+        for (int tick = 0; childsTurn.Wait(); ++tick) {
+            station.clock().Advance(20);
+            ReportTextEvent(rtDetector, "other " + std::to_string(tick), "");
+            FlushReports(true);
+            parentsTurn.Send();
+        }
+        ::_exit(0);
+    }
+    childsTurn.read.reset();
+    parentsTurn.write.reset();
+    int ticks = 0;
+    for (; ticks < 100 && std::filesystem::exists(TextFile()); ++ticks) {
+        station.clock().Advance(20);
+        ReportTextEvent(rtDetector, "this " + std::to_string(ticks), "");
+        FlushReports(true);
+        childsTurn.Send();
+        ASSERT_TRUE(parentsTurn.Wait());
+    }
+    childsTurn.write.reset();
+    EXPECT_TRUE(ExitedWell(child));
+    EXPECT_FALSE(std::filesystem::exists(TextFile()));
+    EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
+    EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), 2 * ticks);
+    std::set<int64_t> moments;
+    const std::vector<ReportRow> all = ReadRows(Table("2512"));
+    for (const ReportRow& row : all)
+        moments.insert(row.date * int64_t(MSecsPerDay) + row.time);
+    EXPECT_EQ(moments.size(), all.size()) << "two rows of one moment";
 }
 
 namespace {
