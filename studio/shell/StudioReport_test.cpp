@@ -641,6 +641,17 @@ std::string TextLine(TDateTime moment, const std::string& title)
            "\tИсполнитель\tАльбом\tПоп\t\t\t\t\t180\r\n";
 }
 
+// The lines of `rows` songs ("Песня 0" on), one every `apart` seconds from `first` seconds into
+// December's first day.
+std::string SongLines(int rows, int apart, int first)
+{
+    std::string text;
+    for (int i = 0; i < rows; ++i)
+        text += TextLine(EncodeDate(2025, 12, 1) + (i * apart + first) / 86400.0,
+                         "Песня " + std::to_string(i));
+    return text;
+}
+
 int CountRows(const std::string& table, const char* where)
 {
     TQuery query;
@@ -1093,11 +1104,7 @@ TEST_F(ReportWriterTest, ARestartBringsTheRestOfATextFileInAsSoonAsAFirstRunDoes
     // in the table already (a run before brought them in).
     auto bringIn = [&](int inTable) {
         std::filesystem::remove(Table("2512"));
-        std::string text;
-        for (int i = 0; i < rows; ++i)
-            text += TextLine(EncodeDate(2025, 12, 1) + (i * 60 + 30) / 86400.0,
-                             "Песня " + std::to_string(i));
-        station.folder().write("Report/Rep_2512.TXT", text);
+        station.folder().write("Report/Rep_2512.TXT", SongLines(rows, 60, 30));
         CreateReportWriter();
         for (int i = 0; i < airRows; ++i) {
             station.clock().SetNow(EncodeDate(2025, 12, 1) + (i * 144 + 7) / 86400.0);
@@ -1150,11 +1157,7 @@ TEST_F(ReportWriterTest, TwoStudiosBringingInOneTextFileAddEveryRowOnce)
     station.clock().SetNow(EncodeDate(2025, 12, 1) + EncodeTime(12, 0, 0, 0));
     ReportTextEvent(rtStart, "", "");
     FlushReports(true);
-    std::string text;
-    for (int i = 0; i < rows; ++i)
-        text += TextLine(EncodeDate(2025, 12, 1) + (i * 30 + 15) / 86400.0,
-                         "Песня " + std::to_string(i));
-    station.folder().write("Report/Rep_2512.TXT", text);
+    station.folder().write("Report/Rep_2512.TXT", SongLines(rows, 30, 15));
     CreateReportWriter();
     Pipe childsTurn;
     Pipe parentsTurn;
