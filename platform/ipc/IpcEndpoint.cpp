@@ -628,7 +628,8 @@ void TIpcEndpoint::Handle(Connection& connection, const uint8_t* bytes, size_t s
 
 void TIpcEndpoint::Serve(int timeoutMs)
 {
-    ExpireAnswers();
+    // Answers are read before any is taken as out of time: one that came in time while the
+    // owner's thread was busy elsewhere (a long tick) waits in its socket and still counts.
     const bool paused = AcceptPaused();
     std::vector<pollfd> items{{paused ? -1 : listen_.get(), POLLIN, 0}};
     for (const auto& connection : connections_)

@@ -1,9 +1,11 @@
 #include "platform/ipc/IpcEndpoint.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -618,6 +620,36 @@ TEST(IpcEndpoint, AnswersOfRequestsSentWithoutWaitingComeWhenServed)
     EXPECT_EQ(answers, std::vector<std::optional<int32_t>>{std::nullopt});
     EXPECT_EQ(studio.PendingAnswers(), 0u);
     peer.Resume();
+}
+
+// The owner's thread was busy past the time of its requests (a long tick of the studio) while
+// the peer answered them at once: the answers waiting in the socket are taken when the endpoint
+// is served next, not told missing because the time ran out meanwhile.
+TEST(IpcEndpoint, AnswersThatCameWhileTheOwnerWasBusyCountAfterTheirTime)
+{
+    IpcHome home;
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const auto peer = TellingChildPeer(
+        "TZM_OUT", [](const TIpcMessage&) { return 7; },
+        [](const TIpcMessage& message) { return message.kind == TIpcKind::Send; }, told[1]);
+    TIpcEndpoint studio("TZMStudio_Main", nullptr);
+    std::vector<std::optional<int32_t>> answers;
+    studio.PingAsync(peer->handle, 1,
+                     [&](std::optional<int32_t> answer) { answers.push_back(answer); });
+    studio.SendAsync(peer->handle, 2102, 1, 1,
+                     [&](std::optional<int32_t> answer) { answers.push_back(answer); });
+    // Busy until both answers are in and past their time.
+    char mark = 0;
+    ASSERT_EQ(::read(told[0], &mark, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(answers.empty());
+    studio.Serve(0);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[0].has_value()) << "the ping";
+    EXPECT_EQ(answers[1], 7);
+    ::close(told[0]);
+    ::close(told[1]);
 }
 
 TEST(IpcEndpoint, AFolderThatCannotBeUsedIsExplained)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -73,6 +74,31 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// A peer in a process of its own that answers by `handler` and, after answering a message for
+// which `tells` holds, writes a byte to the pipe `toldFd`: once the byte can be read, that answer
+// and every answer before it on the same connection wait in the asker's socket.
+inline std::unique_ptr<ChildPeer> TellingChildPeer(const std::string& className,
+                                                   TIpcEndpoint::Handler handler,
+                                                   std::function<bool(const TIpcMessage&)> tells,
+                                                   int toldFd)
+{
+    const auto answered = std::make_shared<bool>(false);
+    return std::make_unique<ChildPeer>(
+        className,
+        [handler = std::move(handler), tells = std::move(tells),
+         answered](const TIpcMessage& message) {
+            *answered = *answered || tells(message);
+            return handler(message);
+        },
+        [answered, toldFd](TIpcEndpoint& endpoint) {
+            for (;;) {
+                endpoint.Serve(100);
+                if (std::exchange(*answered, false) && ::write(toldFd, "x", 1) != 1)
+                    ::_exit(1);
+            }
+        });
+}
 
 // A process of its own, ended when this goes.
 class ChildProcess {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_set>
@@ -62,6 +63,24 @@ struct TTextImport {
 // Signatures (second, code and title) of a table's rows.
 using TRowSignatures = std::unordered_multiset<std::string>;
 
+// A day of a month's table as the statements that write to it need it: the moments its rows
+// take and their signatures.
+struct TDayRows {
+    std::unordered_set<int64_t> keys;
+    TRowSignatures signatures;
+    // The statement that needed the day last.
+    uint64_t neededBy = 0;
+};
+
+// The days of a month's table read so far, kept while nobody else changes the table, so that a
+// statement does not read a whole day's rows again for every batch it writes.
+struct TTableDays {
+    // The table as the days were read and kept up to date: a statement that finds the table
+    // otherwise (another workplace wrote to it, or it was read anew) reads its days again.
+    std::weak_ptr<const paradox::TableSnapshot> snapshot;
+    std::map<int64_t, TDayRows> days;
+};
+
 struct TReportWriter {
     std::deque<TReportRecord> queue;
     bool busy = false;
@@ -88,6 +107,11 @@ struct TReportWriter {
     // bringing-in cut short by the program's end) and is not added twice. Forgotten once no
     // text file is left.
     TRowSignatures imported;
+    // The days of the month tables the recent statements wrote to, by table file.
+    std::map<fs::path, TTableDays> tableDays;
+    uint64_t statements = 0;
+    // The table rows read to learn those days.
+    uint64_t rowsRead = 0;
 };
 
 std::unique_ptr<TReportWriter> writer;
@@ -257,91 +281,167 @@ paradox::Record RecordOf(const TReportColumns& c, size_t fields, int64_t key,
     return record;
 }
 
+constexpr int64_t MsPerDay = static_cast<int64_t>(MSecsPerDay);
+
+// A day is kept while one of this many of the latest statements needed it: the air's day and
+// the days a text file's rows are brought into stay while both go on.
+constexpr uint64_t DayKeptStatements = 16;
+
+// Adds a row of the table to the days kept, when its day is one of them.
+void KeepRow(const paradox::TableSnapshot& table, const TReportColumns& c, size_t record,
+             TTableDays& kept, std::string& text)
+{
+    const int64_t key =
+        KeyOf(table.Get(record, *c.date).asInteger(), table.Get(record, *c.time).asInteger());
+    const auto day = kept.days.find(key / MsPerDay);
+    if (day == kept.days.end())
+        return;
+    day->second.keys.insert(key);
+    if (c.type && c.name && table.GetAlpha(record, *c.name, text))
+        day->second.signatures.insert(
+            Signature(key, int(table.Get(record, *c.type).asInteger()), text));
+}
+
+// Makes sure the days from `first` to `last` are kept: those that are not are read in one walk
+// over the table, which passes the other days' rows over by their stored bytes.
+void ReadDays(const paradox::TableSnapshot& table, const TReportColumns& c, int64_t first,
+              int64_t last, TTableDays& kept)
+{
+    TTableDays reading;
+    for (int64_t day = first; day <= last; ++day)
+        if (!kept.days.count(day))
+            reading.days[day];
+    if (reading.days.empty())
+        return;
+    std::vector<paradox::StoredTest> days;
+    for (const auto& [op, day] :
+         {std::pair(paradox::CompareOp::GreaterOrEqual, reading.days.begin()->first),
+          std::pair(paradox::CompareOp::LessOrEqual, reading.days.rbegin()->first)})
+        if (std::optional<paradox::StoredTest> test =
+                table.PrepareTest(*c.date, op, paradox::Value::Integer(day)))
+            days.push_back(std::move(*test));
+    std::string text;
+    for (size_t record = 0; record < table.RecordCount(); ++record) {
+        if (days.size() == 2 && !table.Passes(record, days))
+            continue;
+        ++writer->rowsRead;
+        KeepRow(table, c, record, reading, text);
+    }
+    kept.days.merge(reading.days);
+}
+
+// Forgets the days no recent statement needed, and the tables left without days.
+void ForgetOldDays()
+{
+    for (auto table = writer->tableDays.begin(); table != writer->tableDays.end();) {
+        std::erase_if(table->second.days, [](const auto& day) {
+            return day.second.neededBy + DayKeptStatements < writer->statements;
+        });
+        table = table->second.days.empty() ? writer->tableDays.erase(table) : std::next(table);
+    }
+}
+
+// What a statement did: how long it held the table, how many of its rows it went through (the
+// first ones, in order: those after were left for a later statement) and how many of them it
+// added.
+struct TStatementDone {
+    uint64_t heldMs = 0;
+    size_t rows = 0;
+    size_t added = 0;
+};
+
 // Appends `rows` in one statement. The table's key is (FDate, FTime): a row whose moment is
 // taken moves on by a millisecond until its key is free, so two rows of one millisecond both
 // land. Rows of a text file come with `imported`, the text rows this run brought in already:
-// a text row the table holds besides them is not added again. Returns how long the statement
-// held the table (the program's clock, ms), which the writer's pace learns from.
-uint64_t AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& rows,
-                    TRowSignatures* imported)
+// a text row the table holds besides them is not added again, and is passed over at little cost,
+// so that the statement goes on to the rows after it; it ends before the row past `mostAdded`
+// rows added. Only the table's rows of the days the rows fall on, and of the next (a taken
+// moment moves on past midnight), can hold their keys or be them already: those days are read
+// once and kept while nobody else writes to the table. The writer's pace learns how long the
+// statement held the table from the rows it added, none or more.
+TStatementDone AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& rows,
+                          TRowSignatures* imported, size_t mostAdded)
 {
     const TReportColumns c(table);
     if (!c.date || !c.time)
         throw EDatabaseError(table.FilePath().filename().string() + ": no FDate or FTime column");
-    // The seconds of the text rows: only the table's rows of those seconds can be theirs.
-    std::unordered_set<int64_t> seconds;
-    if (imported)
-        for (const TReportRecord& r : rows)
-            seconds.insert(KeyOf(r) / 1000);
+    ++writer->statements;
+    TTableDays& kept = writer->tableDays[table.FilePath()];
     const uint64_t began = CurrentClock().TickMs();
     paradox::WriteStatement write(table);
     const paradox::TableSnapshot& base = write.Base();
-    // Only the table's rows of the days the rows fall on, and of the next (a taken moment moves
-    // on past midnight), can hold their keys or be them already: the others are passed over by
-    // their stored bytes, so that a statement takes no longer for a month's table full of rows.
-    int64_t firstDay = KeyOf(rows.front()) / static_cast<int64_t>(MSecsPerDay);
+    if (kept.snapshot.lock().get() != &base)
+        kept.days.clear();
+    // Until the statement is done the days kept are the table's as it was before it.
+    kept.snapshot.reset();
+    int64_t firstDay = KeyOf(rows.front()) / MsPerDay;
     int64_t lastDay = firstDay;
     for (const TReportRecord& r : rows) {
-        firstDay = std::min(firstDay, KeyOf(r) / static_cast<int64_t>(MSecsPerDay));
-        lastDay = std::max(lastDay, KeyOf(r) / static_cast<int64_t>(MSecsPerDay));
+        firstDay = std::min(firstDay, KeyOf(r) / MsPerDay);
+        lastDay = std::max(lastDay, KeyOf(r) / MsPerDay);
     }
-    std::vector<paradox::StoredTest> days;
-    for (const auto& [op, day] : {std::pair(paradox::CompareOp::GreaterOrEqual, firstDay),
-                                  std::pair(paradox::CompareOp::LessOrEqual, lastDay + 1)})
-        if (std::optional<paradox::StoredTest> test =
-                base.PrepareTest(*c.date, op, paradox::Value::Integer(day)))
-            days.push_back(std::move(*test));
-    std::unordered_set<int64_t> keys;
-    TRowSignatures held;
-    std::string text;
-    for (size_t record = 0; record < base.RecordCount(); ++record) {
-        if (days.size() == 2 && !base.Passes(record, days))
-            continue;
-        const int64_t key =
-            KeyOf(base.Get(record, *c.date).asInteger(), base.Get(record, *c.time).asInteger());
-        keys.insert(key);
-        if (seconds.count(key / 1000) && c.type && c.name && base.GetAlpha(record, *c.name, text))
-            held.insert(Signature(key, int(base.Get(record, *c.type).asInteger()), text));
-    }
+    ReadDays(base, c, firstDay, lastDay + 1, kept);
+    for (int64_t day = firstDay; day <= lastDay + 1; ++day)
+        kept.days.at(day).neededBy = writer->statements;
+    const auto dayOf = [&kept](int64_t key) -> const TDayRows& {
+        return kept.days.at(key / MsPerDay);
+    };
+    std::unordered_set<int64_t> taken;
     std::vector<std::string> appended;
     TRowSignatures matched;
+    TStatementDone done;
     for (const TReportRecord& r : rows) {
         if (imported) {
             std::string signature = Signature(KeyOf(r), r.Code, StoredTitle(r.Title));
-            if (held.count(signature) > imported->count(signature) + matched.count(signature)) {
+            if (dayOf(KeyOf(r)).signatures.count(signature) >
+                imported->count(signature) + matched.count(signature)) {
                 matched.insert(std::move(signature));
+                ++done.rows;
                 continue;
             }
+            if (done.added == mostAdded)
+                break;
             appended.push_back(std::move(signature));
         }
         int64_t key = KeyOf(r);
-        for (int tries = 0; tries < 1000 && keys.count(key); ++tries)
+        for (int tries = 0; tries < 1000 && (taken.count(key) || dayOf(key).keys.count(key));
+             ++tries)
             ++key;
-        keys.insert(key);
+        taken.insert(key);
         write.Append(RecordOf(c, base.Fields().size(), key, r));
+        ++done.added;
+        ++done.rows;
     }
+    const size_t baseRows = base.RecordCount();
     write.Commit();
-    const uint64_t heldMs = CurrentClock().TickMs() - began;
-    if (writer)
-        writer->pace.Wrote(rows.size() - matched.size(), heldMs);
+    done.heldMs = CurrentClock().TickMs() - began;
+    writer->pace.Wrote(done.added, done.heldMs);
     if (imported)
         for (std::string& signature : appended)
             imported->insert(std::move(signature));
-    return heldMs;
+    // The rows added follow the table's rows as they were: the days kept take them as read.
+    const std::shared_ptr<const paradox::TableSnapshot> now = table.Snapshot();
+    std::string text;
+    for (size_t record = baseRows; record < now->RecordCount(); ++record)
+        KeepRow(*now, c, record, kept, text);
+    kept.snapshot = now;
+    ForgetOldDays();
+    return done;
 }
 
 // Writes rows into the month's table: empty when done, else why not. Rows of a text file come
-// with the text rows brought in already. `heldMs` gets how long the table was held.
+// with the text rows brought in already, and at most `mostAdded` of them are added (see
+// AppendRows). `done` gets what the statement did.
 std::string WriteToTable(const std::string& name, const std::vector<TReportRecord>& rows,
-                         TRowSignatures* imported, uint64_t& heldMs)
+                         TRowSignatures* imported, size_t mostAdded, TStatementDone& done)
 {
-    heldMs = 0;
+    done = {};
     try {
         if (std::string missing = MonthTableMissing(name, kReportTable, true, !imported);
             !missing.empty())
             return missing;
-        heldMs =
-            AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), rows, imported);
+        done = AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), rows,
+                          imported, mostAdded);
         return {};
     } catch (const std::exception& failure) {
         MonitorControlPoint(MonitorLine("WriteReport: " + FailureText(failure)));
@@ -426,10 +526,35 @@ struct TTextBatch {
     uint64_t bytes = 0;
     std::string tail;    // the last bytes read
     bool atEnd = false;  // no whole line is left in the file after it
+    // The bytes read from `from` on, and where each row's line ends in them, with the size
+    // `unreadable` has there.
+    std::string text;
+    struct TRowEnd {
+        size_t bytes = 0;
+        size_t unreadable = 0;
+    };
+    std::vector<TRowEnd> ends;
 };
 
 // Bytes of the reading's end that tell the file read on from one made anew.
 constexpr size_t TailBytes = 64;
+
+std::string TailOf(const std::string& text, size_t bytes)
+{
+    return text.substr(bytes - std::min(bytes, TailBytes), std::min(bytes, TailBytes));
+}
+
+// Only the batch's first `count` rows are done with: the lines after them are read again.
+void KeepRows(TTextBatch& batch, size_t count)
+{
+    if (count >= batch.rows.size())
+        return;
+    batch.rows.resize(count);
+    batch.bytes = count == 0 ? 0 : batch.ends[count - 1].bytes;
+    batch.unreadable.resize(count == 0 ? 0 : batch.ends[count - 1].unreadable);
+    batch.tail = TailOf(batch.text, batch.bytes);
+    batch.atEnd = false;
+}
 
 [[noreturn]] void FailToRead(const fs::path& file, int error)
 {
@@ -471,7 +596,8 @@ TTextBatch ReadTextBatch(const TTextImport& import, size_t most)
     }
     batch.anew = !same;
     batch.from = same ? import.offset : 0;
-    std::string text(TextBatchBytes, '\0');
+    std::string& text = batch.text;
+    text.assign(TextBatchBytes, '\0');
     text.resize(paradox::ReadFileAt(fd.get(), text.data(), text.size(), batch.from));
     const bool toEnd = text.size() < TextBatchBytes;
     std::string month;
@@ -493,13 +619,14 @@ TTextBatch ReadTextBatch(const TTextImport& import, size_t most)
                 break;
             month = table;
             batch.rows.push_back(std::move(*row));
+            batch.ends.push_back({end + 1, batch.unreadable.size()});
         } else if (!Trim(line).empty()) {
             batch.unreadable.append(line).append("\n");
         }
         at = end + 1;
     }
     batch.bytes = at;
-    batch.tail = text.substr(at - std::min(at, TailBytes), std::min(at, TailBytes));
+    batch.tail = TailOf(text, at);
     batch.atEnd = toEnd && text.find('\n', at) == std::string::npos;
     return batch;
 }
@@ -589,16 +716,17 @@ bool FinishTextFile(const TTextImport& import)
     return true;
 }
 
-// Brings the next batch of a text file's rows into the table of their month: at most `most`
-// rows, as many as the pace expects to fit `ms` (one at least when the tick wrote nothing else),
-// from the first file that is due. A failure leaves them in the file, tried again later, while
+// Brings the next batch of a text file's rows into the table of their month, from the first
+// file that is due: at most `most` rows, of which the table takes as many as the pace expects to
+// fit `ms` (one at least when the tick wrote nothing else); those it holds already (a run before
+// brought them in) are passed over. A failure leaves them in the file, tried again later, while
 // the other files go on.
 void BringInTextRows(size_t most, uint64_t ms, bool wroteAny)
 {
-    most = writer->pace.Rows(most, ms);
-    if (most == 0 && !wroteAny)
-        most = 1;
-    if (most == 0)
+    size_t added = writer->pace.Rows(most, ms);
+    if (added == 0 && !wroteAny)
+        added = 1;
+    if (added == 0)
         return;
     const uint64_t now = TickCount64();
     for (auto import = writer->imports.begin(); import != writer->imports.end();) {
@@ -622,8 +750,9 @@ void BringInTextRows(size_t most, uint64_t ms, bool wroteAny)
         }
         if (!batch.rows.empty()) {
             const std::string table = GetRepTableName(kReportTable, batch.rows.front().Date);
-            uint64_t heldMs = 0;
-            const std::string failure = WriteToTable(table, batch.rows, &writer->imported, heldMs);
+            TStatementDone done;
+            const std::string failure =
+                WriteToTable(table, batch.rows, &writer->imported, added, done);
             if (!failure.empty()) {
                 import->retryAt = now + ReportRetryMs;
                 if (failure != import->told) {
@@ -634,6 +763,7 @@ void BringInTextRows(size_t most, uint64_t ms, bool wroteAny)
                 }
                 return;
             }
+            KeepRows(batch, done.rows);
         }
         import->told.clear();
         if (batch.anew)
@@ -708,6 +838,11 @@ const std::deque<TReportRecord>& ReportQueue()
 {
     static const std::deque<TReportRecord> none;
     return writer ? writer->queue : none;
+}
+
+uint64_t ReportTableRowsRead()
+{
+    return writer ? writer->rowsRead : 0;
 }
 
 uint64_t ReportLongestHoldMs()
@@ -843,7 +978,9 @@ TWriteOutcome WriteQueueHead(uint64_t ms, int waitMs)
     const std::string name = GetRepTableName(kReportTable, rows.front().Date);
     outcome.table = name;
     outcome.rows = rows.size();
-    outcome.tableCause = WriteToTable(name, rows, nullptr, outcome.heldMs);
+    TStatementDone done;
+    outcome.tableCause = WriteToTable(name, rows, nullptr, rows.size(), done);
+    outcome.heldMs = done.heldMs;
     if (!outcome.tableCause.empty()) {
         const fs::path file = FallbackFileOf(name);
         outcome.fileCause = WriteTextLines(file, rows, waitMs);

@@ -96,6 +96,9 @@ const std::deque<TReportRecord>& ReportQueue();
 // The longest a statement of the writer held a month's table in this run (ms of the program's
 // clock), to set beside the office's wait for a table.
 uint64_t ReportLongestHoldMs();
+// How many rows of the month tables the writer read in this run to learn the moments their days
+// take and the rows they hold, to set beside the rows it wrote.
+uint64_t ReportTableRowsRead();
 
 // Where the writer tells a failure (the text names the table, the cause and what became of
 // the rows); unset: only the work monitor hears of it.

@@ -15,7 +15,9 @@
 #include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/PassThroughFiles.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
+#include "platform/db/sql/SqlSession.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/rtl/Format.h"
 #include "platform/testing/ChildProcess.h"
@@ -647,6 +649,17 @@ std::string TextLine(TDateTime moment, const std::string& title)
            "\tИсполнитель\tАльбом\tПоп\t\t\t\t\t180\r\n";
 }
 
+// The lines of `rows` songs ("Песня 0" on), one every `apart` seconds from `first` seconds into
+// December's first day.
+std::string SongLines(int rows, int apart, int first)
+{
+    std::string text;
+    for (int i = 0; i < rows; ++i)
+        text += TextLine(EncodeDate(2025, 12, 1) + (i * apart + first) / 86400.0,
+                         "Песня " + std::to_string(i));
+    return text;
+}
+
 int CountRows(const std::string& table, const char* where)
 {
     TQuery query;
@@ -1135,6 +1148,119 @@ TEST_F(ReportWriterTest, OnASlowDiskNoTickHoldsTheTableLongerThanItsBound)
         EXPECT_LE(ReportLongestHoldMs(), longest);
         EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
     }
+}
+
+// A studio stopped while it brought a long text file in, and started again, reads the file from
+// its start: the rows the table holds already are passed over, each tick going through as many
+// as a tick takes while it keeps its bound on a slow disk, so that the rest comes in as soon as a
+// first run brings in a file of that size; the table's rows are read once to find them, not once
+// a batch; every row is in the table once.
+TEST_F(ReportWriterTest, ARestartBringsTheRestOfATextFileInAsSoonAsAFirstRunDoes)
+{
+    constexpr int rows = 2000;
+    constexpr int airRows = 3000;
+    station.clock().SetNow(EncodeDate(2025, 12, 1));
+    struct TRun {
+        int ticks = 0;
+        uint64_t longest = 0;
+        uint64_t rowsRead = 0;
+    };
+    // The run of the studio that brings the text file in, with the file's first `inTable` rows
+    // in the table already (a run before brought them in).
+    auto bringIn = [&](int inTable) {
+        std::filesystem::remove(Table("2512"));
+        station.folder().write("Report/Rep_2512.TXT", SongLines(rows, 60, 30));
+        CreateReportWriter();
+        for (int i = 0; i < airRows; ++i) {
+            station.clock().SetNow(EncodeDate(2025, 12, 1) + (i * 144 + 7) / 86400.0);
+            ReportTextEvent(rtDetector, "air " + std::to_string(i), "");
+        }
+        FlushReports(false);
+        CreateReportWriter();
+        for (int i = 0; i < inTable; ++i) {
+            station.clock().SetNow(EncodeDate(2025, 12, 1) + (i * 60 + 30) / 86400.0);
+            ReportTextEvent(rtMusic, "Песня " + std::to_string(i), "");
+        }
+        FlushReports(false);
+        // The studio starts (again) on a slow disk whose time goes on the program's clock.
+        double owed = 0;
+        SlowDisk disk([this, &owed](double ms) {
+            owed += ms;
+            station.clock().Advance(uint64_t(owed));
+            owed -= std::floor(owed);
+        });
+        CreateReportWriter();
+        ReportTextEvent(rtStart, "", "");
+        TRun run;
+        for (; run.ticks < 5000 && std::filesystem::exists(TextFile()); ++run.ticks) {
+            station.clock().Advance(20);
+            const uint64_t began = station.clock().TickMs();
+            FlushReports(true);
+            run.longest = std::max(run.longest, station.clock().TickMs() - began);
+        }
+        run.rowsRead = ReportTableRowsRead();
+        EXPECT_FALSE(std::filesystem::exists(TextFile()));
+        EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
+        EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), airRows);
+        return run;
+    };
+    const TRun first = bringIn(0);
+    const TRun restart = bringIn(rows * 9 / 10);
+    EXPECT_LE(restart.ticks, first.ticks);
+    EXPECT_LE(restart.longest, TickWriteHoldMs);
+    EXPECT_LE(restart.rowsRead, uint64_t(rows + airRows));
+    EXPECT_LE(first.rowsRead, uint64_t(rows + airRows));
+}
+
+// Two studios of the station bring one text file in at once, tick by tick in turns, each also
+// writing its own air rows to the month's table: what one keeps of the table's days is read
+// again once the other wrote to it, so that no row comes in twice and no two rows take one
+// moment.
+TEST_F(ReportWriterTest, TwoStudiosBringingInOneTextFileAddEveryRowOnce)
+{
+    constexpr int rows = 1500;
+    station.clock().SetNow(EncodeDate(2025, 12, 1) + EncodeTime(12, 0, 0, 0));
+    ReportTextEvent(rtStart, "", "");
+    FlushReports(true);
+    station.folder().write("Report/Rep_2512.TXT", SongLines(rows, 30, 15));
+    CreateReportWriter();
+    Pipe childsTurn;
+    Pipe parentsTurn;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        childsTurn.write.reset();
+        parentsTurn.read.reset();
+        // The other studio opens the table itself.
+        SqlSession::Current().Forget(ResolveTablePath(DecemberTable()));
+        for (int tick = 0; childsTurn.Wait(); ++tick) {
+            station.clock().Advance(20);
+            ReportTextEvent(rtDetector, "other " + std::to_string(tick), "");
+            FlushReports(true);
+            parentsTurn.Send();
+        }
+        ::_exit(0);
+    }
+    childsTurn.read.reset();
+    parentsTurn.write.reset();
+    int ticks = 0;
+    for (; ticks < 100 && std::filesystem::exists(TextFile()); ++ticks) {
+        station.clock().Advance(20);
+        ReportTextEvent(rtDetector, "this " + std::to_string(ticks), "");
+        FlushReports(true);
+        childsTurn.Send();
+        ASSERT_TRUE(parentsTurn.Wait());
+    }
+    childsTurn.write.reset();
+    EXPECT_TRUE(ExitedWell(child));
+    EXPECT_FALSE(std::filesystem::exists(TextFile()));
+    EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
+    EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), 2 * ticks);
+    std::set<int64_t> moments;
+    const std::vector<ReportRow> all = ReadRows(Table("2512"));
+    for (const ReportRow& row : all)
+        moments.insert(row.date * int64_t(MSecsPerDay) + row.time);
+    EXPECT_EQ(moments.size(), all.size()) << "two rows of one moment";
 }
 
 namespace {

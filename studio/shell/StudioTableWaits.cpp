@@ -84,7 +84,7 @@ std::optional<TWritePace::TLine> FitLine(const Statements& statements)
     const auto [fewest, most] =
         std::minmax_element(statements.begin(), statements.end(),
                             [](const auto& a, const auto& b) { return a.rows < b.rows; });
-    if (most->rows < 2 * fewest->rows)
+    if (most->rows < 2 * fewest->rows || most->rows == fewest->rows)
         return std::nullopt;
     double rows = 0;
     double ms = 0;
@@ -147,15 +147,15 @@ size_t TWritePace::Rows(size_t most, uint64_t ms) const
 
 void TWritePace::Wrote(size_t rows, uint64_t ms)
 {
-    if (rows == 0)
-        return;
     longestMs_ = std::max(longestMs_, ms);
     if (line_ && FarFrom(line_->fixedMs + line_->msPerRow * double(rows), ms)) {
         // The disk is not what it was: the fixed part is taken as before, the rest put down to
-        // the rows.
+        // the rows; a statement that added none took its whole time in the fixed part.
         recent_.clear();
-        const double fixedMs = std::min(line_->fixedMs, double(ms));
-        line_ = TLine{fixedMs, (double(ms) - fixedMs) / double(rows)};
+        line_ = rows == 0
+                    ? TLine{double(ms), line_->msPerRow}
+                    : TLine{std::min(line_->fixedMs, double(ms)),
+                            (double(ms) - std::min(line_->fixedMs, double(ms))) / double(rows)};
     }
     recent_.push_back({rows, ms});
     if (recent_.size() > Remembered)

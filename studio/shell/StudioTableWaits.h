@@ -90,8 +90,9 @@ private:
 };
 
 // How many rows a statement may write so that it holds its table no longer than a given time,
-// learnt from the statements written before (on the program's clock), each taken as a fixed time
-// and a time a row. Growing, it goes by steps: past what the largest statement seen shows for
+// learnt from every statement made before (on the program's clock), each taken as a fixed time
+// and a time a row: one that wrote no row (its rows were in the table already) shows the fixed
+// time. Growing, it goes by steps: past what the largest statement seen shows for
 // sure, at most to twice its rows, so that a misjudged time a row costs one step at most. A
 // statement that takes far longer or shorter than expected (the disk got busy, or free again)
 // puts the statements before it aside.
@@ -101,7 +102,7 @@ public:
     // learnt (the run's first statement, its start row, teaches it), else 0 when not even one row
     // is expected to fit.
     size_t Rows(size_t most, uint64_t ms) const;
-    // A statement of `rows` rows held its table for `ms`.
+    // A statement of `rows` rows, none or more, held its table for `ms`.
     void Wrote(size_t rows, uint64_t ms);
     // The longest a statement held its table.
     uint64_t LongestMs() const { return longestMs_; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -175,4 +176,35 @@ TEST(WritePace, ItFollowsADiskThatSlowsDownAndRecovers)
     msPerRow = 0.05;
     EXPECT_EQ(statements(20), std::make_pair(size_t(500), 0));
     EXPECT_EQ(pace.LongestMs(), 505u) << "the statement the slowing disk met";
+}
+
+// A statement that added no row (its rows were in the table already) teaches its time as well:
+// the disk got busy while statements only passed over rows, and the first statement that adds
+// rows again keeps within its time (one row at least, as the writer makes it); the longest hold
+// counts them too. Once the disk is free again the rows grow back to the most.
+TEST(WritePace, AStatementThatAddedNoRowTeachesItsTime)
+{
+    constexpr uint64_t given = TickWriteHoldMs;
+    double fixedMs = 2;
+    auto cost = [&fixedMs](size_t rows) { return uint64_t(fixedMs + 0.02 * double(rows)); };
+    TWritePace pace;
+    auto statements = [&](int count) {
+        size_t rows = 0;
+        for (int statement = 0; statement < count; ++statement) {
+            rows = std::max<size_t>(1, pace.Rows(500, given));
+            EXPECT_LE(cost(rows), given) << "statement " << statement << ": " << rows << " rows";
+            pace.Wrote(rows, cost(rows));
+        }
+        return rows;
+    };
+    pace.Wrote(1, cost(1));
+    ASSERT_EQ(statements(20), 500u);
+    fixedMs = 45;
+    for (int statement = 0; statement < 3; ++statement)
+        pace.Wrote(0, cost(0));
+    EXPECT_EQ(pace.LongestMs(), 45u);
+    statements(1);
+    fixedMs = 2;
+    pace.Wrote(0, cost(0));
+    EXPECT_EQ(statements(20), 500u);
 }

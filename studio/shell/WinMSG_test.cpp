@@ -1,9 +1,11 @@
 #include "studio/shell/WinMSG.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include <fcntl.h>
 
@@ -185,6 +187,43 @@ TEST(StudioLink, GoodByesBothWaysAndAHungPeer)
     EXPECT_EQ(value, 7);
     ::close(goodByes[0]);
     ::close(goodByes[1]);
+}
+
+// The studio's own tick holds its thread past the hung test's time while the module answers at
+// once: when the studio serves its messages again the module's answer counts, and the module is
+// not told as not answering.
+TEST(StudioLink, AModuleThatAnsweredWhileTheStudioWasBusyIsNotTakenForHung)
+{
+    LinkHome home;
+    TWinMSG link("TZMStudio_Main", false);
+    link.HungTimeoutMs = 10000;
+    Events events;
+    events.Attach(link);
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    constexpr int command = 5;
+    const auto output = TellingChildPeer(
+        "TZM_OUT", Module(1),
+        [](const TIpcMessage& message) {
+            return message.msg == PeerCommandMessage && message.lParam == command << 16;
+        },
+        told[1]);
+    link.RegisterPeerClass("TZM_OUT", 1, OutputModuleKey);
+    Settle(link);
+    ASSERT_EQ(link.Peers().size(), 1u);
+
+    link.HungTimeoutMs = 1;
+    link.ScanPeers();  // the hung test goes out
+    link.SendToPeersByKey(OutputModuleKey, command, false, 0);
+    // The tick is busy until the module answered both and past the hung test's time.
+    char mark = 0;
+    ASSERT_EQ(::read(told[0], &mark, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    link.Endpoint().Serve(0);
+    EXPECT_EQ(events.log, std::vector<std::string>{"start TZM_OUT"});
+    EXPECT_EQ(link.Peers().front().Hung, 0);
+    ::close(told[0]);
+    ::close(told[1]);
 }
 
 TEST(StudioLink, DataBlocksCarryKindAndValue)
