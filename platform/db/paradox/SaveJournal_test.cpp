@@ -231,17 +231,25 @@ TEST_F(SaveJournalTest, AJournalOfASaveThatDoesNotFitItsTableIsSetAside)
     std::filesystem::remove(tables_[0]);
     ParadoxTable::Create(tables_[0], {{"Name", FieldType::Alpha, 10}});
     const std::string placed = ReadWholeFile(tables_[0]);
-    std::vector<std::filesystem::path> told;
-    SetSaveTakenBackHandler([&told](const std::filesystem::path& table) { told.push_back(table); });
+    std::vector<std::pair<std::filesystem::path, TakeBack>> told;
+    SetSaveTakenBackHandler([&told](const std::filesystem::path& table, TakeBack result) {
+        told.emplace_back(table, result);
+    });
     const auto rows = ReadTables(tables_);
     SetSaveTakenBackHandler(nullptr);
     EXPECT_EQ(ReadWholeFile(tables_[0]), placed);
     EXPECT_EQ(rows[1], before[1]);
     EXPECT_EQ(rows[2], before[2]);
-    EXPECT_EQ(told, (std::vector<std::filesystem::path>{tables_[1], tables_[2]}));
+    EXPECT_EQ(told, (std::vector<std::pair<std::filesystem::path, TakeBack>>{
+                        {tables_[0], TakeBack::NotItsFile},
+                        {tables_[1], TakeBack::Done},
+                        {tables_[2], TakeBack::Done}}));
     EXPECT_EQ(ReadWholeFile(dir_.file("A.db-journal.unmatched")), journal);
-    EXPECT_EQ(FileNames(),
-              (std::set<std::string>{"A.db", "A.db-journal.unmatched", "B.db", "sub/C.db"}));
+    // The first folder's super-journal waits for the next save there: the save's last table
+    // was opened from another folder.
+    std::set<std::string> names = FileNames();
+    std::erase_if(names, [](const std::string& name) { return name.starts_with("zmsave-"); });
+    EXPECT_EQ(names, (std::set<std::string>{"A.db", "A.db-journal.unmatched", "B.db", "sub/C.db"}));
 }
 
 // Another process saving the tables is killed (SIGKILL) at each change of files in turn: this
@@ -250,7 +258,10 @@ TEST_F(SaveJournalTest, AJournalOfASaveThatDoesNotFitItsTableIsSetAside)
 TEST_F(SaveJournalTest, AProcessKilledAtAnyStepOfASaveLeavesItWholeOrUndone)
 {
     std::vector<std::filesystem::path> told;
-    SetSaveTakenBackHandler([&told](const std::filesystem::path& table) { told.push_back(table); });
+    SetSaveTakenBackHandler([&told](const std::filesystem::path& table, TakeBack result) {
+        EXPECT_EQ(result, TakeBack::Done) << table;
+        told.push_back(table);
+    });
     const FolderImage image(dir_.path());
     std::vector<std::string> bytes;
     for (const auto& file : tables_)
