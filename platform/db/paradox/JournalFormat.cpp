@@ -107,14 +107,7 @@ public:
         return Number(sum) && sum == Checksum(data_.substr(from, upTo - from));
     }
     bool AtEnd() const { return pos_ == end_; }
-    // Whether what is left is shorter than the next field would need: it was cut off.
-    bool CutOff(size_t from) const
-    {
-        if (end_ - from < 8)
-            return true;
-        const uint64_t length = Get64(data_.data() + from);
-        return length > end_ - from - 8 || end_ - from - 8 - length < 8;
-    }
+
     size_t Pos() const { return pos_; }
 
 private:
@@ -308,8 +301,12 @@ SaveJournalKind DecodeSaveJournal(std::string_view data, SaveJournalContent& con
     for (;;) {
         std::string_view part;
         Journal journal;
-        if (!in.Bytes(part) || !DecodeSavePart(part, journal))
+        if (!in.Bytes(part))
+            break;  // cut off, or nothing more
+        if (!DecodeSavePart(part, journal)) {
+            content.damaged = true;
             break;
+        }
         content.journals.push_back(std::move(journal));
     }
     return SaveJournalKind::Read;
@@ -351,6 +348,8 @@ SuperJournalContent DecodeSuperJournal(std::string_view data)
     } else {
         return content;
     }
+    // A name cut off by a failed write is not told from a damaged one: either way the list is
+    // not whole.
     for (;;) {
         const size_t from = in.Pos();
         if (in.AtEnd()) {
@@ -358,10 +357,8 @@ SuperJournalContent DecodeSuperJournal(std::string_view data)
             break;
         }
         std::string path;
-        if (!in.Bytes(path) || !in.Checked(from)) {
-            content.whole = in.CutOff(from);
+        if (!in.Bytes(path) || !in.Checked(from))
             break;
-        }
         content.journals.push_back(std::move(path));
     }
     return content;

@@ -88,6 +88,9 @@ std::string SaveJournalPart(const Journal& journal);
 struct SaveJournalContent {
     std::string superJournal;  // the name of a file in the journal's folder, as written
     std::vector<Journal> journals;
+    // A part after them is all there but does not check out (or is what a failed write of a
+    // part left, written over by a shorter one).
+    bool damaged = false;
 };
 // NotOne: no save's journal (a statement's, or nothing); Unreadable: a save's whose head does
 // not check out; EarlierFormat: one of an earlier version, whose parts kept no written bytes.
@@ -104,7 +107,7 @@ struct SuperJournalContent {
     enum class Kind { None, First, Other } kind = Kind::None;  // None: no magic of ours
     std::string firstFolder;                                   // an Other's
     std::vector<std::string> journals;  // the names it lists, as far as written whole
-    bool whole = false;  // read to its end, but for a last name cut off while written
+    bool whole = false;                 // read to its end
 };
 SuperJournalContent DecodeSuperJournal(std::string_view data);
 

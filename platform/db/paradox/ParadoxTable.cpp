@@ -1044,7 +1044,7 @@ void ParadoxTable::Impl::RollBack(int rwFd)
             const auto length = static_cast<uint64_t>(st.st_size);
             if (!JournalFitsFile(journals, length, ReadAt(rwFd, kJournalHeadBytes, 0, path)) ||
                 (ofSave && !SavedBytesFitFile(journals, rwFd, length)))
-                setAside = TakeBack::NotItsFile;
+                setAside = save.damaged ? TakeBack::JournalDamaged : TakeBack::NotItsFile;
         }
         if (setAside) {
             Files().Rename(journal, UnmatchedJournalPath(path));

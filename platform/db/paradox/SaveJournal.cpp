@@ -499,8 +499,10 @@ detail::SaveState detail::StateOfSave(const fs::path& journal, const std::string
     const SuperJournalContent content = DecodeSuperJournal(*data);
     if (content.kind == SuperJournalContent::Kind::None)
         return SaveState::Damaged;
-    if (!Lists(content, journal.filename().string()))
-        return content.whole ? SaveState::Foreign : SaveState::Damaged;
+    // A list that cannot be read whole may have lost the journal's name: the name it gives
+    // is trusted then.
+    if (content.whole && !Lists(content, journal.filename().string()))
+        return SaveState::Foreign;
     if (content.kind == SuperJournalContent::Kind::First)
         return SaveState::Live;
     // Another folder's: the save lives while the first folder's is there.
