@@ -367,37 +367,7 @@ TEST_F(SaveJournalTest, AProcessKilledAtAnyStepOfASaveLeavesItWholeOrUndone)
         ASSERT_LT(n, 500);
         SCOPED_TRACE("killed at change " + std::to_string(n));
         image.Restore();
-        int pipeFds[2];
-        ASSERT_EQ(::pipe(pipeFds), 0);
-        UniqueFd fromChild(pipeFds[0]), toParent(pipeFds[1]);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            fromChild.reset();
-            testing::CrashingFiles files(n, false);
-            files.AtStop([&toParent] {
-                (void)!::write(toParent.get(), "b", 1);
-                for (;;)
-                    ::pause();
-            });
-            SetDefaultFiles(&files);
-            try {
-                Save();
-            } catch (...) {
-                ::_exit(2);
-            }
-            (void)!::write(toParent.get(), "d", 1);
-            ::_exit(0);
-        }
-        toParent.reset();
-        char got = 0;
-        while (::read(fromChild.get(), &got, 1) < 0 && errno == EINTR) {}
-        if (got == 'b')
-            ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(got == 'b' || got == 'd') << "the saving process failed";
-
+        const bool finished = SaveInAProcessKilledAtChange(n, [this] { Save(); });
         std::vector<std::filesystem::path> changed;
         for (size_t i = 0; i < tables_.size(); ++i)
             if (ReadWholeFile(tables_[i]) != bytes[i])
@@ -414,7 +384,7 @@ TEST_F(SaveJournalTest, AProcessKilledAtAnyStepOfASaveLeavesItWholeOrUndone)
             EXPECT_EQ(told, std::vector<std::filesystem::path>{});
         }
         EXPECT_EQ(testing::LeftJournals(dir_.path()), std::vector<std::filesystem::path>{});
-        if (got == 'd')
+        if (finished)
             break;
     }
     SetSaveTakenBackHandler(nullptr);
