@@ -515,15 +515,27 @@ TEST_F(SaveJournalTest, ADamagedJournalOfASaveIsSetAsideAndTold)
     auto cut = [this](size_t length) {
         return [this, length] { std::filesystem::resize_file(JournalPath(tables_[0]), length); };
     };
+    // A byte in the middle of A's journal part `part` (0: the first), after its length.
+    auto changeInPart = [this](int part) {
+        return [this, part] {
+            std::string bytes = ReadWholeFile(JournalPath(tables_[0]));
+            size_t at = 24 + testing::U32(bytes, 8);  // past the head
+            for (int i = 0; i < part; ++i)
+                at += 8 + testing::U32(bytes, at);
+            const size_t length = testing::U32(bytes, at);
+            ASSERT_LE(at + 8 + length, bytes.size());
+            bytes[at + 8 + length / 2] ^= 0x20;
+            std::ofstream(JournalPath(tables_[0]), std::ios::binary | std::ios::trunc) << bytes;
+        };
+    };
     const Case cases[] = {
         {"A's journal cut to nothing", cut(0), {{tables_[0], TakeBack::JournalDamaged}}},
         {"A's journal cut in its head", cut(20), {{tables_[0], TakeBack::JournalDamaged}}},
         {"a byte of A's first part changed",
-         [this] {
-             std::string bytes = ReadWholeFile(JournalPath(tables_[0]));
-             bytes[bytes.size() / 3] ^= 0x20;
-             std::ofstream(JournalPath(tables_[0]), std::ios::binary | std::ios::trunc) << bytes;
-         },
+         changeInPart(0),
+         {{tables_[0], TakeBack::JournalDamaged}}},
+        {"a byte of A's last part changed",
+         changeInPart(1),
          {{tables_[0], TakeBack::JournalDamaged}}},
         {"the super-journal's list damaged after its first name",
          [this] {
