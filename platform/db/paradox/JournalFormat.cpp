@@ -12,8 +12,11 @@ namespace {
 constexpr char kJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '2'};
 // The journals of earlier versions named no file.
 constexpr char kUnboundJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '1'};
-constexpr char kSaveJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'A', 'V', '1'};
+// Saves of earlier versions kept no written bytes in their parts.
+constexpr char kEarlierSaveJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'A', 'V', '1'};
+constexpr char kSaveJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'A', 'V', '2'};
 constexpr char kSuperJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'U', 'P', '1'};
+constexpr char kOtherSuperJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'U', 'P', 'F'};
 
 uint64_t Checksum(std::string_view data)
 {
@@ -104,6 +107,7 @@ public:
         return Number(sum) && sum == Checksum(data_.substr(from, upTo - from));
     }
     bool AtEnd() const { return pos_ == end_; }
+
     size_t Pos() const { return pos_; }
 
 private:
@@ -193,9 +197,53 @@ void RollBackJournals(int fd, std::span<const Journal> journals, FileLayer& file
     files.Sync(fd);
 }
 
-bool IsSaveJournal(std::string_view data)
+bool SavedBytesFitFile(std::span<const Journal> journals, int fd, uint64_t length)
 {
-    return HasMagic(data, kSaveJournalMagic);
+    struct Saved {
+        uint64_t offset;
+        const JournalEntry* entry;
+    };
+    std::vector<Saved> saved;
+    std::vector<std::pair<uint64_t, uint64_t>> grown;  // where a statement wrote past the end
+    for (const Journal& journal : journals) {
+        for (const JournalEntry& e : journal.entries)
+            saved.push_back({e.offset, &e});
+        if (journal.mostLength > journal.originalLength)
+            grown.emplace_back(journal.originalLength, journal.mostLength);
+    }
+    std::sort(saved.begin(), saved.end(),
+              [](const Saved& a, const Saved& b) { return a.offset < b.offset; });
+    auto inGrown = [&grown](uint64_t at) {
+        return std::any_of(grown.begin(), grown.end(),
+                           [at](const auto& g) { return at >= g.first && at < g.second; });
+    };
+    // A value one of the entries saved or wrote at `at`.
+    auto known = [&saved](uint64_t at, char value) {
+        for (const Saved& s : saved) {
+            if (s.offset > at)
+                break;
+            const uint64_t i = at - s.offset;
+            const JournalEntry& e = *s.entry;
+            if ((i < e.bytes.size() && e.bytes[i] == value) ||
+                (i < e.after.size() && e.after[i] == value))
+                return true;
+        }
+        return false;
+    };
+    std::string now;
+    for (const Saved& s : saved) {
+        const JournalEntry& e = *s.entry;
+        if (e.offset >= length)
+            continue;
+        now.resize(static_cast<size_t>(std::min<uint64_t>(e.bytes.size(), length - e.offset)));
+        now.resize(ReadFileAt(fd, now.data(), now.size(), e.offset));
+        for (size_t i = 0; i < now.size(); ++i) {
+            const bool own = now[i] == e.bytes[i] || (i < e.after.size() && now[i] == e.after[i]);
+            if (!own && !inGrown(e.offset + i) && !known(e.offset + i, now[i]))
+                return false;
+        }
+    }
+    return true;
 }
 
 std::string SaveJournalHead(const std::string& superJournal)
@@ -209,34 +257,73 @@ std::string SaveJournalHead(const std::string& superJournal)
 
 std::string SaveJournalPart(const Journal& journal)
 {
+    std::string body;
     const std::string encoded = EncodeJournal(journal);
+    Append64(body, encoded.size());
+    body += encoded;
+    for (const JournalEntry& e : journal.entries) {
+        Append64(body, e.after.size());
+        body += e.after;
+    }
+    Append64(body, Checksum(body));
     std::string out;
-    out.reserve(8 + encoded.size());
-    Append64(out, encoded.size());
-    out += encoded;
+    out.reserve(8 + body.size());
+    Append64(out, body.size());
+    out += body;
     return out;
 }
 
-bool DecodeSaveJournal(std::string_view data, SaveJournalContent& content)
+namespace {
+
+bool DecodeSavePart(std::string_view part, Journal& journal)
 {
-    if (!IsSaveJournal(data))
+    JournalReader in(part, part.size(), 0);
+    std::string_view encoded;
+    if (!in.Bytes(encoded) || DecodeJournal(encoded, journal) != JournalKind::Bound)
         return false;
+    for (JournalEntry& e : journal.entries)
+        if (!in.Bytes(e.after) || e.after.size() > e.bytes.size())
+            return false;
+    return in.Checked(0) && in.AtEnd();
+}
+
+}  // namespace
+
+SaveJournalKind DecodeSaveJournal(std::string_view data, SaveJournalContent& content)
+{
+    if (HasMagic(data, kEarlierSaveJournalMagic))
+        return SaveJournalKind::EarlierFormat;
+    if (!HasMagic(data, kSaveJournalMagic))
+        return SaveJournalKind::NotOne;
     JournalReader in(data, data.size());
     if (!in.Bytes(content.superJournal) || !in.Checked(0))
-        return false;
+        return SaveJournalKind::Unreadable;
     for (;;) {
         std::string_view part;
         Journal journal;
-        if (!in.Bytes(part) || DecodeJournal(part, journal) != JournalKind::Bound)
+        if (!in.Bytes(part))
+            break;  // cut off, or nothing more
+        if (!DecodeSavePart(part, journal)) {
+            content.damaged = true;
             break;
+        }
         content.journals.push_back(std::move(journal));
     }
-    return true;
+    return SaveJournalKind::Read;
 }
 
 std::string SuperJournalHead()
 {
     return std::string(kSuperJournalMagic, sizeof kSuperJournalMagic);
+}
+
+std::string OtherSuperJournalHead(const std::string& firstFolder)
+{
+    std::string out(kOtherSuperJournalMagic, sizeof kOtherSuperJournalMagic);
+    Append64(out, firstFolder.size());
+    out += firstFolder;
+    Append64(out, Checksum(out));
+    return out;
 }
 
 std::string SuperJournalEntry(const std::string& tableJournal)
@@ -248,20 +335,33 @@ std::string SuperJournalEntry(const std::string& tableJournal)
     return out;
 }
 
-std::vector<std::string> DecodeSuperJournal(std::string_view data)
+SuperJournalContent DecodeSuperJournal(std::string_view data)
 {
-    std::vector<std::string> journals;
-    if (!HasMagic(data, kSuperJournalMagic))
-        return journals;
+    SuperJournalContent content;
     JournalReader in(data, data.size());
+    if (HasMagic(data, kOtherSuperJournalMagic)) {
+        if (!in.Bytes(content.firstFolder) || !in.Checked(0))
+            return content;
+        content.kind = SuperJournalContent::Kind::Other;
+    } else if (HasMagic(data, kSuperJournalMagic)) {
+        content.kind = SuperJournalContent::Kind::First;
+    } else {
+        return content;
+    }
+    // A name cut off by a failed write is not told from a damaged one: either way the list is
+    // not whole.
     for (;;) {
         const size_t from = in.Pos();
+        if (in.AtEnd()) {
+            content.whole = true;
+            break;
+        }
         std::string path;
         if (!in.Bytes(path) || !in.Checked(from))
             break;
-        journals.push_back(std::move(path));
+        content.journals.push_back(std::move(path));
     }
-    return journals;
+    return content;
 }
 
 }  // namespace paradox::detail

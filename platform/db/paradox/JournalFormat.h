@@ -14,13 +14,21 @@
 // way: a new file often gets the number of a removed one, and a folder copied elsewhere keeps
 // its journals good.)
 //
-// A save's journal of one table (the same name): magic, the super-journal's path from the
-// journal's folder, a checksum of both, then one statement's journal after another, each after
-// its length. Each is on disk before its statement writes the table, so only the last may be
-// cut off, and that one never reached the table.
+// A save's journal of one table (the same name): magic, the name of the save's super-journal in
+// the journal's folder, a checksum of both, then one part for each statement, each after its
+// length: the statement's journal, the bytes each of its entries wrote, and a checksum. Each
+// part is on disk before its statement writes the table, so only the last may be cut off, and
+// that one never reached the table; the journal gets its name only once its head and first part
+// are on disk, so one that cannot be read was damaged. The bytes written tell the table the
+// save wrote from another table that shows the same first bytes: every byte a part saved must
+// hold a value one of the parts saved or wrote there.
 //
-// A save's super-journal: magic, then the paths of the save's table journals from its folder,
-// each after its length and followed by its checksum; a path cut off was never a journal.
+// A save's super-journal: magic, then the names of the save's table journals in its folder
+// (and, in the first folder's, the paths of the other folders' super-journals), each after its
+// length and followed by its checksum; a name cut off was never a journal. A
+// save over several folders has one in each, all of one name: the first folder's decides
+// whether the save happened and names the others (by their path from its folder); each other
+// one names, after its magic, the first one's folder from its own.
 
 #include <cstdint>
 #include <span>
@@ -40,6 +48,7 @@ constexpr size_t kJournalHeadBytes = 0x78;
 struct JournalEntry {
     uint64_t offset = 0;
     std::string bytes;
+    std::string after;  // what the change wrote there (kept by a save's parts only)
 };
 
 // One statement's change of a table file.
@@ -68,22 +77,39 @@ bool JournalFitsFile(std::span<const Journal> journals, uint64_t length, std::st
 // first and syncs it.
 void RollBackJournals(int fd, std::span<const Journal> journals, FileLayer& files);
 
+// Whether the file's bytes where the journals saved some hold values the save's statements
+// left there, in any order and part-way: before one of them or written by one. Bytes beyond
+// the file's end, and where a statement grew the file, are not asked.
+bool SavedBytesFitFile(std::span<const Journal> journals, int fd, uint64_t length);
+
 // A save's journal of one table.
-bool IsSaveJournal(std::string_view data);
 std::string SaveJournalHead(const std::string& superJournal);
 std::string SaveJournalPart(const Journal& journal);
 struct SaveJournalContent {
-    std::string superJournal;  // from the journal's folder
+    std::string superJournal;  // the name of a file in the journal's folder, as written
     std::vector<Journal> journals;
+    // A part after them is all there but does not check out (or is what a failed write of a
+    // part left, written over by a shorter one).
+    bool damaged = false;
 };
-// False when even the head was cut off.
-bool DecodeSaveJournal(std::string_view data, SaveJournalContent& content);
+// NotOne: no save's journal (a statement's, or nothing); Unreadable: a save's whose head does
+// not check out; EarlierFormat: one of an earlier version, whose parts kept no written bytes.
+enum class SaveJournalKind { NotOne, Unreadable, EarlierFormat, Read };
+SaveJournalKind DecodeSaveJournal(std::string_view data, SaveJournalContent& content);
 
 // A save's super-journal.
 std::string SuperJournalHead();
+// Of a super-journal in another folder than the save's first: `firstFolder` is the first
+// one's folder from its own.
+std::string OtherSuperJournalHead(const std::string& firstFolder);
 std::string SuperJournalEntry(const std::string& tableJournal);
-// The table journals it names (from its folder), as far as they were written whole.
-std::vector<std::string> DecodeSuperJournal(std::string_view data);
+struct SuperJournalContent {
+    enum class Kind { None, First, Other } kind = Kind::None;  // None: no magic of ours
+    std::string firstFolder;                                   // an Other's
+    std::vector<std::string> journals;  // the names it lists, as far as written whole
+    bool whole = false;                 // read to its end
+};
+SuperJournalContent DecodeSuperJournal(std::string_view data);
 
 }  // namespace detail
 }  // namespace paradox

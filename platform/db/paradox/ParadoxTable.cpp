@@ -459,8 +459,13 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
             else if (saved > 0)
                 saved = ReadInto(fd, old.data(), saved, at, tableFile);
             if (whole) {
+                std::string after;
+                if (saved > 0 && save) {
+                    x.fill(pos, n, fresh.data());
+                    after.assign(fresh.data(), saved);
+                }
                 if (saved > 0)
-                    entries.push_back({at, std::string(old.data(), saved)});
+                    entries.push_back({at, std::string(old.data(), saved), std::move(after)});
                 AddRange(writes[e], at, n);
                 continue;
             }
@@ -472,7 +477,8 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
                                                           std::min(saved, end + kJournalJoinGap))) <
                                   std::min(saved, end + kJournalJoinGap);)
                     end = FirstSame(fresh.data(), old.data(), next, saved);
-                entries.push_back({at + i, std::string(old.data() + i, end - i)});
+                entries.push_back({at + i, std::string(old.data() + i, end - i),
+                                   save ? std::string(fresh.data() + i, end - i) : std::string()});
                 AddRange(writes[e], at + i, end - i);
                 i = FirstDifference(fresh.data(), old.data(), end, saved);
             }
@@ -555,16 +561,6 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
         throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message(),
                             e.Cause(), NameOf(tableFile));
     }
-}
-
-// A set-aside journal goes to the program's log: the table opens as it stands, and whoever
-// looks after the station can still examine the journal.
-void ReportJournalSetAside(const fs::path& table, const fs::path& aside, const std::string& why)
-{
-    std::fprintf(
-        stderr,
-        "%s: the journal of an unfinished change was set aside as %s, not rolled back: %s\n",
-        table.string().c_str(), aside.filename().string().c_str(), why.c_str());
 }
 
 // The .MB file beside the table, whatever the letter case of its name (the other program's
@@ -997,7 +993,8 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
 // Puts back what the journal saved; the caller holds both locks exclusively. A journal that
 // does not fit the file (another file took the table's name since) is set aside, never
 // applied. A save's journal is put back while the save's super-journal is there (the save did
-// not finish); without it the save happened, and the journal is dropped.
+// not finish); without it the save happened, and the journal is dropped. Whatever is set aside
+// is told, as is a save taken back.
 void ParadoxTable::Impl::RollBack(int rwFd)
 {
     std::string data;
@@ -1014,41 +1011,67 @@ void ParadoxTable::Impl::RollBack(int rwFd)
     }
     try {
         std::vector<Journal> journals;
-        std::string mismatch;
-        fs::path superJournal;
-        if (IsSaveJournal(data)) {
-            SaveJournalContent save;
-            if (DecodeSaveJournal(data, save)) {
-                superJournal = (journal.parent_path() / save.superJournal).lexically_normal();
-                if (Exists(superJournal))
+        std::optional<TakeBack> setAside;
+        fs::path superJournal;  // the save's in the table's folder, when there is one of ours
+        bool ofSave = false;
+        SaveJournalContent save;
+        const SaveJournalKind kind = DecodeSaveJournal(data, save);
+        if (kind == SaveJournalKind::Read) {
+            switch (StateOfSave(journal, save.superJournal, superJournal)) {
+                case SaveState::Live:
+                    ofSave = true;
                     journals = std::move(save.journals);
+                    // Its first part is on disk before the journal has its name.
+                    if (journals.empty())
+                        setAside = TakeBack::JournalDamaged;
+                    break;
+                case SaveState::Happened:
+                    break;
+                case SaveState::Damaged:
+                    setAside = TakeBack::JournalDamaged;
+                    break;
+                case SaveState::Foreign:
+                    setAside = TakeBack::ForeignFile;
+                    break;
             }
+        } else if (kind == SaveJournalKind::EarlierFormat) {
+            // Its parts kept no bytes they wrote, so nothing tells this table from another
+            // that shows the same first bytes: it is set aside rather than put back blindly.
+            setAside = TakeBack::EarlierVersion;
         } else {
             Journal saved;
-            const JournalKind kind = DecodeJournal(data, saved);
-            if (kind == JournalKind::Unbound)
-                mismatch = "it was written by an earlier version, which did not note the file";
-            else if (kind == JournalKind::Bound)
+            const JournalKind statement = kind == SaveJournalKind::NotOne
+                                              ? DecodeJournal(data, saved)
+                                              : JournalKind::Incomplete;
+            if (statement == JournalKind::Unbound) {
+                setAside = TakeBack::EarlierVersion;
+            } else if (statement == JournalKind::Bound) {
                 journals.push_back(std::move(saved));
+            } else {
+                // Cut off while written, before the table was touched, unless a save lists it.
+                superJournal = SuperJournalListing(journal);
+                if (!superJournal.empty())
+                    setAside = TakeBack::JournalDamaged;
+            }
         }
-        if (!journals.empty()) {
+        if (!setAside && !journals.empty()) {
             struct stat st {};
             if (::fstat(rwFd, &st) != 0)
                 FailErrno(path, "cannot examine the table");
-            if (!JournalFitsFile(journals, static_cast<uint64_t>(st.st_size),
-                                 ReadAt(rwFd, kJournalHeadBytes, 0, path)))
-                mismatch = "the table file is not the one the journal was written for";
+            const auto length = static_cast<uint64_t>(st.st_size);
+            if (!JournalFitsFile(journals, length, ReadAt(rwFd, kJournalHeadBytes, 0, path)) ||
+                (ofSave && !SavedBytesFitFile(journals, rwFd, length)))
+                setAside = save.damaged ? TakeBack::JournalDamaged : TakeBack::NotItsFile;
         }
-        if (!mismatch.empty()) {
-            const fs::path aside = UnmatchedJournalPath(path);
-            Files().Rename(journal, aside);
+        if (setAside) {
+            Files().Rename(journal, UnmatchedJournalPath(path));
             Files().SyncFolder(journal.parent_path());
-            ReportJournalSetAside(path, aside, mismatch);
+            ReportSaveTakenBack(path, *setAside);
         } else {
             RollBackJournals(rwFd, journals, Files());
             Files().Remove(journal);
-            if (!superJournal.empty() && !journals.empty())
-                ReportSaveTakenBack(path);
+            if (ofSave)
+                ReportSaveTakenBack(path, TakeBack::Done);
         }
         if (!superJournal.empty())
             RemoveSuperJournalIfDone(superJournal, Files());
@@ -1116,10 +1139,13 @@ void DeleteUnlessInUse(const fs::path& leftover, FileLayer& files)
 
 // While a rebuild runs it holds the table's writer lock; holding it here (or already holding
 // it) shows that the copy and step-aside names hold nothing a rebuild still needs.
+// So does a save's journal of the table cut off before it got its name: a save writes it
+// under the table's writer lock.
 void ParadoxTable::Impl::RemoveRebuildLeftovers()
 {
     const fs::path leftovers[] = {RebuildCopyPath(path), RebuildAsidePath(path)};
-    if (!Exists(leftovers[0]) && !Exists(leftovers[1]))
+    const fs::path draft = JournalDraftPath(journal);
+    if (!Exists(leftovers[0]) && !Exists(leftovers[1]) && !Exists(draft))
         return;
     const bool held = Excluding() || writerHeld;
     try {
@@ -1127,7 +1153,9 @@ void ParadoxTable::Impl::RemoveRebuildLeftovers()
             return;
         for (const fs::path& leftover : leftovers)
             DeleteUnlessInUse(leftover, Files());
-    } catch (const EParadoxError&) {
+        if (Exists(draft))
+            Files().Remove(draft);
+    } catch (const Exception&) {
         // left for the next open
     }
     if (!held)

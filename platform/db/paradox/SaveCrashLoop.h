@@ -103,7 +103,7 @@ inline StopsSeen CheckEveryStopOfASave(const std::filesystem::path& folder,
 {
     const FolderImage image(folder);
     // Every stop is told of; the loop's are expected.
-    SetSaveTakenBackHandler([](const std::filesystem::path&) {});
+    SetSaveTakenBackHandler([](const std::filesystem::path&, TakeBack) {});
     const std::vector<std::vector<Record>> before = ReadTables(tables);
     RunAsItsOwnProcess(save);
     const std::vector<std::vector<Record>> after = ReadTables(tables);

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -34,19 +36,28 @@ struct detail::SaveMember {
     bool listed = false;  // the super-journal names the journal
 };
 
+// One super-journal of the save.
+struct SuperJournalFile {
+    fs::path path;
+    UniqueFd fd;  // holds the lock that shows the save lives
+    uint64_t end = 0;
+};
+
 struct SaveJournal::State {
     SaveJournal* owner = nullptr;
     FileLayer* files = nullptr;
     std::vector<std::unique_ptr<detail::SaveMember>> members;  // in the order they came
-    fs::path superJournal;  // empty until the save writes its first table
-    UniqueFd superFd;       // holds the lock that shows the save lives
-    uint64_t superEnd = 0;
+    // Empty until the save writes its first table; the first decides, one per other folder.
+    std::vector<SuperJournalFile> supers;
     bool ended = false;
 
     FileLayer& Files() const { return files ? *files : DefaultFiles(); }
     detail::SaveMember* Find(dev_t device, ino_t inode) const;
+    SuperJournalFile* SuperIn(const fs::path& folder);
+    void Append(SuperJournalFile& super, const std::string& entry);
     void List(detail::SaveMember& member);
-    void MakeSuperJournal(const fs::path& folder, const std::string& firstEntry);
+    void MakeSuperJournal(fs::path file, const std::string& content, bool nameTaken);
+    void RemoveSuperJournals();
     void TakeBack() noexcept;
     void End() noexcept;
 };
@@ -108,10 +119,60 @@ std::string PathFrom(const fs::path& from, const fs::path& to)
     return fs::absolute(to).lexically_relative(fs::absolute(from)).string();
 }
 
+// `zmsave-<16 hex digits>.journal`, and nothing else: no folder, no other name.
 bool IsSuperJournalName(const std::string& name)
 {
     const std::string_view view(name);
-    return view.starts_with(kSuperJournalPrefix) && view.ends_with(kSuperJournalSuffix);
+    const size_t prefix = sizeof kSuperJournalPrefix - 1, suffix = sizeof kSuperJournalSuffix - 1;
+    if (view.size() != prefix + 16 + suffix || !view.starts_with(kSuperJournalPrefix) ||
+        !view.ends_with(kSuperJournalSuffix))
+        return false;
+    return std::all_of(view.begin() + prefix, view.end() - suffix,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool SameFolder(const fs::path& a, const fs::path& b)
+{
+    return fs::absolute(a).lexically_normal() == fs::absolute(b).lexically_normal();
+}
+
+// The content of a regular file the name leads to (no link followed, a FIFO or device never
+// opened), and its identity in `st`; nullopt when there is none such.
+std::optional<std::string> ReadRegularFile(const fs::path& file, struct stat& st)
+{
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat open {};
+    if (!fd || ::fstat(fd.get(), &open) != 0 || !S_ISREG(open.st_mode) ||
+        open.st_ino != st.st_ino || open.st_dev != st.st_dev)
+        return std::nullopt;
+    st = open;
+    return ReadAllOf(fd.get(), static_cast<uint64_t>(open.st_size));
+}
+
+bool Lists(const detail::SuperJournalContent& content, const std::string& journalName)
+{
+    return std::find(content.journals.begin(), content.journals.end(), journalName) !=
+           content.journals.end();
+}
+
+// Whether a table journal in the folder names the super-journal `name` (its list may have
+// lost the journal's name to damage).
+bool FolderHasJournalOf(const fs::path& folder, const std::string& name)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (!entry.path().filename().string().ends_with("-journal"))
+            continue;
+        struct stat st {};
+        const std::optional<std::string> data = ReadRegularFile(entry.path(), st);
+        detail::SaveJournalContent content;
+        if (data && detail::DecodeSaveJournal(*data, content) == detail::SaveJournalKind::Read &&
+            content.superJournal == name)
+            return true;
+    }
+    return false;
 }
 
 // Drawn afresh each time, so that processes forked from one parent never draw alike.
@@ -149,46 +210,63 @@ detail::SaveMember* SaveJournal::State::Find(dev_t device, ino_t inode) const
     return nullptr;
 }
 
-// Names the member's journal in the super-journal, making that first, before the journal is.
+SuperJournalFile* SaveJournal::State::SuperIn(const fs::path& folder)
+{
+    for (SuperJournalFile& super : supers)
+        if (SameFolder(FolderOf(super.path), folder))
+            return &super;
+    return nullptr;
+}
+
+// An entry cut off by a failed write is written over: only whole ones count.
+void SaveJournal::State::Append(SuperJournalFile& super, const std::string& entry)
+{
+    Files().Write(super.fd.get(), entry.data(), entry.size(), super.end);
+    Files().Sync(super.fd.get());
+    super.end += entry.size();
+}
+
+// Names the member's journal in its folder's super-journal, making that first, before the
+// journal is. Another folder's is named by the first before it is made.
 void SaveJournal::State::List(detail::SaveMember& member)
 {
-    if (superJournal.empty()) {
-        const fs::path folder = FolderOf(member.journal);
-        MakeSuperJournal(folder, detail::SuperJournalEntry(PathFrom(folder, member.journal)));
+    const fs::path folder = FolderOf(member.journal);
+    const std::string entry = detail::SuperJournalEntry(member.journal.filename().string());
+    if (SuperJournalFile* super = SuperIn(folder)) {
+        Append(*super, entry);
+    } else if (supers.empty()) {
+        MakeSuperJournal(folder / NewSuperJournalName(), detail::SuperJournalHead() + entry, false);
     } else {
-        const std::string entry =
-            detail::SuperJournalEntry(PathFrom(FolderOf(superJournal), member.journal));
-        // An entry cut off by a failed write is written over: only whole ones count.
-        Files().Write(superFd.get(), entry.data(), entry.size(), superEnd);
-        Files().Sync(superFd.get());
-        superEnd += entry.size();
+        const fs::path first = supers.front().path;
+        const fs::path file = folder / first.filename();
+        Append(supers.front(), detail::SuperJournalEntry(PathFrom(FolderOf(first), file)));
+        MakeSuperJournal(
+            file, detail::OtherSuperJournalHead(PathFrom(folder, FolderOf(first))) + entry, true);
     }
     member.listed = true;
 }
 
-void SaveJournal::State::MakeSuperJournal(const fs::path& folder, const std::string& firstEntry)
+// `nameTaken`: the name is the save's already (another folder's); else another one is drawn
+// when it is taken.
+void SaveJournal::State::MakeSuperJournal(fs::path file, const std::string& content, bool nameTaken)
 {
+    const fs::path folder = FolderOf(file);
     // Super-journals of saves that died before they wrote a table: no table journal names them.
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error))
         if (IsSuperJournalName(entry.path().filename().string()))
             detail::RemoveSuperJournalIfDone(entry.path(), Files());
 
-    const std::string content = detail::SuperJournalHead() + firstEntry;
     for (int attempt = 0;; ++attempt) {
-        const fs::path file = folder / NewSuperJournalName();
         UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd && errno == EEXIST && attempt < 8)
+        if (!fd && errno == EEXIST && !nameTaken && attempt < 8) {
+            file = folder / NewSuperJournalName();
             continue;
+        }
         if (!fd)
             ThrowFileError(file, "cannot create the save's journal");
-        // A save that looks for finished super-journals may have found this one empty and
-        // removed it before the lock was taken: then another name.
-        if (!TryLockWholeFile(fd.get()) || !FileStillNamed(file, fd.get())) {
-            if (attempt < 8)
-                continue;
+        if (!TryLockWholeFile(fd.get()) || !FileStillNamed(file, fd.get()))
             ThrowFileError(file, "cannot lock the save's journal");
-        }
         try {
             Files().Write(fd.get(), content.data(), content.size(), 0);
             Files().Sync(fd.get());
@@ -202,10 +280,19 @@ void SaveJournal::State::MakeSuperJournal(const fs::path& folder, const std::str
             throw EParadoxError(file.filename().string() + ": " + e.message(), e.Cause(),
                                 file.filename().string());
         }
-        superJournal = file;
-        superFd = std::move(fd);
-        superEnd = content.size();
+        supers.push_back({file, std::move(fd), content.size()});
         return;
+    }
+}
+
+// The other folders' super-journals first: the first one names them.
+void SaveJournal::State::RemoveSuperJournals()
+{
+    while (!supers.empty()) {
+        SuperJournalFile& super = supers.back();
+        super.fd.reset();
+        Files().Remove(super.path);
+        supers.pop_back();
     }
 }
 
@@ -219,7 +306,8 @@ void SaveJournal::State::TakeBack() noexcept
             if (!m.journalFd || m.journalEnd == 0)
                 continue;
             detail::SaveJournalContent content;
-            if (detail::DecodeSaveJournal(ReadAllOf(m.journalFd.get(), m.journalEnd), content))
+            if (detail::DecodeSaveJournal(ReadAllOf(m.journalFd.get(), m.journalEnd), content) ==
+                detail::SaveJournalKind::Read)
                 detail::RollBackJournals(detail::SaveTableAccess::Fd(*m.table), content.journals,
                                          Files());
         }
@@ -229,10 +317,7 @@ void SaveJournal::State::TakeBack() noexcept
             member->journalFd.reset();
             Files().Remove(member->journal);
         }
-        if (!superJournal.empty()) {
-            superFd.reset();
-            Files().Remove(superJournal);
-        }
+        RemoveSuperJournals();
     } catch (const std::exception&) {
         // The failure the save ends with is told by whoever ended it; the journals stay.
     }
@@ -249,7 +334,7 @@ void SaveJournal::State::End() noexcept
     for (auto member = members.rbegin(); member != members.rend(); ++member)
         (*member)->table->LetGoExclusive();
     members.clear();
-    superFd.reset();
+    supers.clear();
 }
 
 SaveJournal::SaveJournal(FileLayer* files) : state_(std::make_unique<State>())
@@ -306,26 +391,31 @@ void SaveJournal::Commit()
     State& save = *state_;
     if (save.ended)
         throw EParadoxError("the save has ended");
-    if (!save.superJournal.empty()) {
+    if (!save.supers.empty()) {
+        const fs::path decides = save.supers.front().path;
         try {
-            save.Files().Remove(save.superJournal);
+            save.Files().Remove(decides);
         } catch (const EInOutError& e) {
             save.TakeBack();
             save.End();
-            const std::string name = save.superJournal.filename().string();
+            const std::string name = decides.filename().string();
             throw EParadoxError(name + ": the save was not finished: " + e.message(), e.Cause(),
                                 name);
         }
         // The save has happened; the folder is synced so that it stays so after a power cut.
-        // The tables' journals are stale now: the next open drops any left behind.
+        // The tables' journals and the other super-journals are stale now: the next open
+        // drops any left behind.
         try {
-            save.Files().SyncFolder(FolderOf(save.superJournal));
+            save.supers.front().fd.reset();
+            save.supers.erase(save.supers.begin());
+            save.Files().SyncFolder(FolderOf(decides));
             for (const auto& member : save.members) {
                 if (!member->journalFd)
                     continue;
                 member->journalFd.reset();
                 save.Files().Remove(member->journal);
             }
+            save.RemoveSuperJournals();
         } catch (const EInOutError&) {}
     }
     save.End();
@@ -351,51 +441,164 @@ void detail::JournalInSave(SaveMember& member, const Journal& journal, mode_t mo
     if (!member.listed)
         save.List(member);
     std::string bytes = SaveJournalPart(journal);
-    const bool made = member.journalEnd > 0;
-    if (!made) {
-        if (!member.journalFd) {
-            member.journalFd.reset(
-                ::open(member.journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-            if (!member.journalFd)
-                ThrowFileError(member.journal, "cannot create the journal");
+    if (member.journalEnd == 0) {
+        // Written whole under a name of its own first: a journal under its name that cannot
+        // be read was damaged, never cut off by a crash.
+        bytes.insert(0, SaveJournalHead(save.supers.front().path.filename().string()));
+        const fs::path fresh = JournalDraftPath(member.journal);
+        UniqueFd fd(
+            ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd)
+            ThrowFileError(fresh, "cannot create the journal");
+        try {
+            files.Write(fd.get(), bytes.data(), bytes.size(), 0);
+            files.Sync(fd.get());
+            files.Rename(fresh, member.journal);
+        } catch (const EInOutError&) {
+            try {
+                files.Remove(fresh);
+            } catch (const EInOutError&) {
+                // the next save of the table writes over it
+            }
+            throw;
         }
-        bytes.insert(0, SaveJournalHead(PathFrom(FolderOf(member.journal), save.superJournal)));
+        member.journalFd = std::move(fd);
+        files.SyncFolder(FolderOf(member.journal));
+        member.journalEnd = bytes.size();
+        return;
     }
     // A part cut off by a failed write is written over: only whole ones count.
     files.Write(member.journalFd.get(), bytes.data(), bytes.size(), member.journalEnd);
     files.Sync(member.journalFd.get());
-    if (!made)
-        files.SyncFolder(FolderOf(member.journal));
     member.journalEnd += bytes.size();
+}
+
+fs::path detail::JournalDraftPath(const fs::path& journal)
+{
+    return journal.string() + ".new";
+}
+
+detail::SaveState detail::StateOfSave(const fs::path& journal, const std::string& name,
+                                      fs::path& superJournal)
+{
+    if (!IsSuperJournalName(name))
+        return SaveState::Foreign;
+    const fs::path file = FolderOf(journal) / name;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return SaveState::Happened;
+        ThrowFileError(file, "cannot examine the save's journal");
+    }
+    if (!S_ISREG(st.st_mode))
+        return SaveState::Foreign;
+    const std::optional<std::string> data = ReadRegularFile(file, st);
+    if (!data)
+        ThrowFileError(file, "cannot read the save's journal");
+    superJournal = file;
+    const SuperJournalContent content = DecodeSuperJournal(*data);
+    if (content.kind == SuperJournalContent::Kind::None)
+        return SaveState::Damaged;
+    // A list that cannot be read whole may have lost the journal's name: the name it gives
+    // is trusted then.
+    if (content.whole && !Lists(content, journal.filename().string()))
+        return SaveState::Foreign;
+    if (content.kind == SuperJournalContent::Kind::First)
+        return SaveState::Live;
+    // Another folder's: the save lives while the first folder's is there.
+    const fs::path first = FolderOf(file) / content.firstFolder / name;
+    struct stat firstSt {};
+    if (::lstat(first.c_str(), &firstSt) != 0) {
+        if (errno == ENOENT)
+            return SaveState::Happened;
+        ThrowFileError(first, "cannot examine the save's journal");
+    }
+    return S_ISREG(firstSt.st_mode) ? SaveState::Live : SaveState::Foreign;
+}
+
+fs::path detail::SuperJournalListing(const fs::path& journal)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(FolderOf(journal), error)) {
+        if (!IsSuperJournalName(entry.path().filename().string()))
+            continue;
+        struct stat st {};
+        const std::optional<std::string> data = ReadRegularFile(entry.path(), st);
+        if (data && Lists(DecodeSuperJournal(*data), journal.filename().string()))
+            return entry.path();
+    }
+    return {};
 }
 
 void detail::RemoveSuperJournalIfDone(const fs::path& superJournal, FileLayer& files)
 {
-    UniqueFd fd(::open(superJournal.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!IsSuperJournalName(superJournal.filename().string()))
+        return;
+    // Looked at for reading first: only a regular file with our magic is opened for writing.
+    struct stat seen {};
+    const std::optional<std::string> first = ReadRegularFile(superJournal, seen);
+    if (!first || DecodeSuperJournal(*first).kind == SuperJournalContent::Kind::None)
+        return;
+    UniqueFd fd(::open(superJournal.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (!fd || !TryLockWholeFile(fd.get()) || ::fstat(fd.get(), &st) != 0)
+    if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_ino != seen.st_ino ||
+        st.st_dev != seen.st_dev || !TryLockWholeFile(fd.get()))
         return;
     try {
-        for (const std::string& journal :
-             DecodeSuperJournal(ReadAllOf(fd.get(), static_cast<uint64_t>(st.st_size))))
-            if (FileExists(FolderOf(superJournal) / journal))
+        const SuperJournalContent content =
+            DecodeSuperJournal(ReadAllOf(fd.get(), static_cast<uint64_t>(st.st_size)));
+        // A list that cannot be read whole may have lost names of journals still there.
+        if (content.kind == SuperJournalContent::Kind::None || !content.whole)
+            return;
+        const fs::path folder = FolderOf(superJournal);
+        for (const std::string& journal : content.journals)
+            if (FileExists(folder / journal))
                 return;
+        if (FolderHasJournalOf(folder, superJournal.filename().string()))
+            return;
         files.Remove(superJournal);
     } catch (const Exception&) {
         // left for a later open or save
     }
 }
 
-void detail::ReportSaveTakenBack(const fs::path& table)
+namespace {
+
+const char* WhyNotTakenBack(TakeBack result)
+{
+    switch (result) {
+        case TakeBack::Done:
+            break;
+        case TakeBack::NotItsFile:
+            return "the table file holds bytes the save did not write";
+        case TakeBack::JournalDamaged:
+            return "the journal or the save's journal is damaged";
+        case TakeBack::EarlierVersion:
+            return "the journal was written by an earlier version";
+        case TakeBack::ForeignFile:
+            return "the journal names a file that is not a save's journal";
+    }
+    return "";
+}
+
+}  // namespace
+
+void detail::ReportSaveTakenBack(const fs::path& table, TakeBack result)
 {
     const std::lock_guard guard(TakenBackHandlerLock());
     if (const SaveTakenBackHandler& handler = TakenBackHandler()) {
-        handler(table);
+        handler(table, result);
         return;
     }
-    std::fprintf(stderr,
-                 "%s: a save that did not finish was taken back: the table is as before it\n",
-                 table.string().c_str());
+    if (result == TakeBack::Done)
+        std::fprintf(stderr,
+                     "%s: a save that did not finish was taken back: the table is as before it\n",
+                     table.string().c_str());
+    else
+        std::fprintf(stderr,
+                     "%s: an unfinished change could not be taken back, its journal was set "
+                     "aside: %s\n",
+                     table.string().c_str(), WhyNotTakenBack(result));
 }
 
 void SetSaveTakenBackHandler(SaveTakenBackHandler handler)

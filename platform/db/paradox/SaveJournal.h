@@ -13,24 +13,37 @@
 //   the other, instead of a journal that goes once the statement is written; it is the file's
 //   journal, whichever object of the thread writes the file. That journal names the save's
 //   super-journal: `zmsave-<16 hex digits>.journal` beside the first table the save writes,
-//   which names every table journal of the save.
+//   which names every table journal of the save in its folder.
 // - Order on disk: the super-journal (naming the table's journal) and its folder are synced
-//   before a table's journal is made, a table's journal (and its folder, when new) before the
-//   table bytes it saves are written, and the table after each statement.
+//   before a table's journal is made; a table's journal is written whole under a name of its
+//   own and renamed into place, and the folder synced, before the table bytes it saves are
+//   written; the table is synced after each statement.
 // - Commit() removes the super-journal and syncs its folder: this is the moment the save
 //   happens. The tables' journals go after it. A save that ends without Commit() (destroyed;
 //   a scope left by an exception) puts every table back as it was before the save, from their
 //   journals, before it lets go of them; what it cannot put back (the disk failing, the
-//   process dying) the next open of the table does.
+//   process dying) the next open of the table does. Until then every read and write of such
+//   a table fails, telling why, and tries the take-back again.
+// - A table's journal names the super-journal of its save by name, in its own folder: a save
+//   over tables of several folders keeps one in each, all of one name; the first folder's
+//   decides whether the save happened and names the others, which name its folder.
 // - The next open of a table (in any process) whose journal names a super-journal that is
 //   still there rolls the table back to its state before the save, as it rolls back a
 //   statement's journal, and tells so (the handler set below, else standard error); a journal
-//   whose super-journal is gone belongs to a save that happened and is deleted unused. A
-//   journal that does not fit its file is set aside, never applied (UnmatchedJournalPath). The
-//   open that rolls back a save's last table removes the super-journal; one that names no
-//   table journal any more (the process died before its first table was written) is removed
-//   by the next save that makes a super-journal in its folder. A live save's super-journal is
-//   locked (an fcntl lock on the whole file), so that nobody removes it.
+//   whose super-journal is gone belongs to a save that happened and is deleted unused.
+// - A journal is never put back into bytes its save did not write. One that does not fit its
+//   file, one whose super-journal is not one of ours (a name of another form, another kind of
+//   file), one the super-journal lists that cannot be read, and one of an earlier version are
+//   set aside (UnmatchedJournalPath) and told: the table stays as it stands, as the save that
+//   did not finish left it.
+// - The engine removes, writes and locks only super-journals of its own: named
+//   `zmsave-<16 hex digits>.journal` in the folder it works in, a regular file that begins
+//   with their magic. The open that rolls back a save's last table in a folder removes that
+//   folder's super-journal, once every journal it lists is gone and no journal in the folder
+//   names it; one left so (the process died before its first table was written, or the last
+//   table was opened from another folder) is removed by the next save that makes one in its
+//   folder. A live save's super-journals are locked (an fcntl lock on the whole file), so that
+//   nobody removes them.
 // - One save per thread at a time; it is the thread's until it ends. Tables the thread writes
 //   without including them are written statement by statement, as ever.
 // - Errors throw EParadoxError naming the table and what failed.
@@ -40,6 +53,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace paradox {
@@ -76,10 +90,21 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Told of every table that an open took back to its state before a save that did not finish,
-// on the thread that opened the table, while it holds the table's locks: it must not use the
-// table. The handler may be set and replaced at any time; nullptr: standard error hears.
-using SaveTakenBackHandler = std::function<void(const std::filesystem::path& table)>;
+// What the open of a table did with the journal of a save (or statement) that did not finish.
+enum class TakeBack {
+    Done,            // the table is as it was before the save
+    NotItsFile,      // the table file holds bytes the save did not write (another file)
+    JournalDamaged,  // the journal, or its save's super-journal, cannot be read
+    EarlierVersion,  // written by an earlier version, which did not note enough to check it
+    ForeignFile,     // the journal names a file that is no super-journal of ours
+};
+
+// Told of every table whose journal of an unfinished save (or statement) an open met: taken
+// back, or set aside and left as it stands. On the thread that opened the table, while it
+// holds the table's locks: it must not use the table. The handler may be set and replaced at
+// any time; nullptr: standard error hears.
+using SaveTakenBackHandler =
+    std::function<void(const std::filesystem::path& table, TakeBack result)>;
 void SetSaveTakenBackHandler(SaveTakenBackHandler handler);
 
 namespace detail {
@@ -95,10 +120,20 @@ bool CurrentSaveKeepsJournal(dev_t device, ino_t inode);
 // Puts one statement's journal of the member's table on disk (see the contract for the order);
 // `mode`: the table file's permissions, for a new journal.
 void JournalInSave(SaveMember& member, const Journal& journal, mode_t mode, FileLayer& files);
-// Removes the super-journal when no table journal it names is left and no save holds it.
+// Where a save writes the table journal `journal` before it gives it its name.
+std::filesystem::path JournalDraftPath(const std::filesystem::path& journal);
+// What an open finds of the save whose table journal `journal` names the super-journal `name`.
+enum class SaveState { Live, Happened, Damaged, Foreign };
+// `superJournal`: the super-journal in the journal's folder, when the name is one of ours.
+SaveState StateOfSave(const std::filesystem::path& journal, const std::string& name,
+                      std::filesystem::path& superJournal);
+// The super-journal in the journal's folder that lists it, or an empty path.
+std::filesystem::path SuperJournalListing(const std::filesystem::path& journal);
+// Removes the super-journal of the folder `superJournal` lies in when it is one of ours, no
+// table journal it lists is left, no journal in its folder names it, and no save holds it.
 void RemoveSuperJournalIfDone(const std::filesystem::path& superJournal, FileLayer& files);
-// Tells that the table was taken back to its state before an unfinished save.
-void ReportSaveTakenBack(const std::filesystem::path& table);
+// Tells what became of the table's journal.
+void ReportSaveTakenBack(const std::filesystem::path& table, TakeBack result);
 
 // What a save needs of a table object.
 struct SaveTableAccess {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -19,6 +21,7 @@
 #include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
+#include "platform/db/paradox/PassThroughFiles.h"
 #include "platform/db/paradox/SaveCrashLoop.h"
 #include "platform/db/paradox/TableRebuild.h"
 #include "platform/rtl/UniqueFd.h"
@@ -41,6 +44,75 @@ void Write(ParadoxTable& table, const std::function<void(WriteStatement&)>& chan
     WriteStatement st(table);
     change(st);
     st.Commit();
+}
+
+using Told = std::vector<std::pair<std::filesystem::path, TakeBack>>;
+
+// What the opens tell while it lives.
+class Listener {
+public:
+    Listener()
+    {
+        SetSaveTakenBackHandler([this](const std::filesystem::path& table, TakeBack result) {
+            told.emplace_back(table, result);
+        });
+    }
+    ~Listener() { SetSaveTakenBackHandler(nullptr); }
+    Told told;
+};
+
+// Forks a process that runs the save and is killed (SIGKILL) at its n-th change of files;
+// true when the save ran to its end before that.
+bool SaveInAProcessKilledAtChange(int n, const std::function<void()>& save)
+{
+    int pipeFds[2];
+    EXPECT_EQ(::pipe(pipeFds), 0);
+    UniqueFd fromChild(pipeFds[0]), toParent(pipeFds[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        fromChild.reset();
+        testing::CrashingFiles files(n, false);
+        files.AtStop([&toParent] {
+            (void)!::write(toParent.get(), "b", 1);
+            for (;;)
+                ::pause();
+        });
+        SetDefaultFiles(&files);
+        try {
+            save();
+        } catch (...) {
+            ::_exit(2);
+        }
+        (void)!::write(toParent.get(), "d", 1);
+        ::_exit(0);
+    }
+    toParent.reset();
+    char got = 0;
+    while (::read(fromChild.get(), &got, 1) < 0 && errno == EINTR) {}
+    if (got == 'b')
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(got == 'b' || got == 'd') << "the saving process failed";
+    return got == 'd';
+}
+
+// The journal's head names `name` as its super-journal instead (its checksum made anew).
+void NameInJournal(const std::filesystem::path& journal, const std::string& name)
+{
+    const std::string bytes = ReadWholeFile(journal);
+    ASSERT_GE(bytes.size(), 16u);
+    const size_t length = testing::U32(bytes, 8);
+    std::string head = bytes.substr(0, 8);
+    for (int i = 0; i < 8; ++i)
+        head += static_cast<char>(static_cast<uint64_t>(name.size()) >> (8 * i));
+    head += name;
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : head)
+        h = (h ^ c) * 1099511628211ull;
+    for (int i = 0; i < 8; ++i)
+        head += static_cast<char>(h >> (8 * i));
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << head + bytes.substr(24 + length);
 }
 
 // Three tables, two of them in one folder and the third in a folder below it; the save
@@ -110,6 +182,27 @@ protected:
             if (entry.is_regular_file())
                 names.insert(entry.path().lexically_relative(dir_.path()).string());
         return names;
+    }
+
+    // A save whose take-back failed (the disk failed): its journals stay, as a killed
+    // process leaves them.
+    void LeaveAnUnfinishedSave() const
+    {
+        auto save = std::make_unique<SaveJournal>();
+        const auto tables = OpenAll();
+        save->Include(tables);
+        Change(tables);
+        testing::FailingFiles failing;
+        failing.FailWith(EIO);
+        save.reset();
+    }
+
+    std::filesystem::path SuperJournalOf(const std::filesystem::path& folder) const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with("zmsave-"))
+                return entry.path();
+        return {};
     }
 
     TempFolder dir_;
@@ -231,17 +324,25 @@ TEST_F(SaveJournalTest, AJournalOfASaveThatDoesNotFitItsTableIsSetAside)
     std::filesystem::remove(tables_[0]);
     ParadoxTable::Create(tables_[0], {{"Name", FieldType::Alpha, 10}});
     const std::string placed = ReadWholeFile(tables_[0]);
-    std::vector<std::filesystem::path> told;
-    SetSaveTakenBackHandler([&told](const std::filesystem::path& table) { told.push_back(table); });
+    std::vector<std::pair<std::filesystem::path, TakeBack>> told;
+    SetSaveTakenBackHandler([&told](const std::filesystem::path& table, TakeBack result) {
+        told.emplace_back(table, result);
+    });
     const auto rows = ReadTables(tables_);
     SetSaveTakenBackHandler(nullptr);
     EXPECT_EQ(ReadWholeFile(tables_[0]), placed);
     EXPECT_EQ(rows[1], before[1]);
     EXPECT_EQ(rows[2], before[2]);
-    EXPECT_EQ(told, (std::vector<std::filesystem::path>{tables_[1], tables_[2]}));
+    EXPECT_EQ(told, (std::vector<std::pair<std::filesystem::path, TakeBack>>{
+                        {tables_[0], TakeBack::NotItsFile},
+                        {tables_[1], TakeBack::Done},
+                        {tables_[2], TakeBack::Done}}));
     EXPECT_EQ(ReadWholeFile(dir_.file("A.db-journal.unmatched")), journal);
-    EXPECT_EQ(FileNames(),
-              (std::set<std::string>{"A.db", "A.db-journal.unmatched", "B.db", "sub/C.db"}));
+    // The first folder's super-journal waits for the next save there: the save's last table
+    // was opened from another folder.
+    std::set<std::string> names = FileNames();
+    std::erase_if(names, [](const std::string& name) { return name.starts_with("zmsave-"); });
+    EXPECT_EQ(names, (std::set<std::string>{"A.db", "A.db-journal.unmatched", "B.db", "sub/C.db"}));
 }
 
 // Another process saving the tables is killed (SIGKILL) at each change of files in turn: this
@@ -250,7 +351,10 @@ TEST_F(SaveJournalTest, AJournalOfASaveThatDoesNotFitItsTableIsSetAside)
 TEST_F(SaveJournalTest, AProcessKilledAtAnyStepOfASaveLeavesItWholeOrUndone)
 {
     std::vector<std::filesystem::path> told;
-    SetSaveTakenBackHandler([&told](const std::filesystem::path& table) { told.push_back(table); });
+    SetSaveTakenBackHandler([&told](const std::filesystem::path& table, TakeBack result) {
+        EXPECT_EQ(result, TakeBack::Done) << table;
+        told.push_back(table);
+    });
     const FolderImage image(dir_.path());
     std::vector<std::string> bytes;
     for (const auto& file : tables_)
@@ -263,37 +367,7 @@ TEST_F(SaveJournalTest, AProcessKilledAtAnyStepOfASaveLeavesItWholeOrUndone)
         ASSERT_LT(n, 500);
         SCOPED_TRACE("killed at change " + std::to_string(n));
         image.Restore();
-        int pipeFds[2];
-        ASSERT_EQ(::pipe(pipeFds), 0);
-        UniqueFd fromChild(pipeFds[0]), toParent(pipeFds[1]);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            fromChild.reset();
-            testing::CrashingFiles files(n, false);
-            files.AtStop([&toParent] {
-                (void)!::write(toParent.get(), "b", 1);
-                for (;;)
-                    ::pause();
-            });
-            SetDefaultFiles(&files);
-            try {
-                Save();
-            } catch (...) {
-                ::_exit(2);
-            }
-            (void)!::write(toParent.get(), "d", 1);
-            ::_exit(0);
-        }
-        toParent.reset();
-        char got = 0;
-        while (::read(fromChild.get(), &got, 1) < 0 && errno == EINTR) {}
-        if (got == 'b')
-            ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(got == 'b' || got == 'd') << "the saving process failed";
-
+        const bool finished = SaveInAProcessKilledAtChange(n, [this] { Save(); });
         std::vector<std::filesystem::path> changed;
         for (size_t i = 0; i < tables_.size(); ++i)
             if (ReadWholeFile(tables_[i]) != bytes[i])
@@ -310,7 +384,7 @@ TEST_F(SaveJournalTest, AProcessKilledAtAnyStepOfASaveLeavesItWholeOrUndone)
             EXPECT_EQ(told, std::vector<std::filesystem::path>{});
         }
         EXPECT_EQ(testing::LeftJournals(dir_.path()), std::vector<std::filesystem::path>{});
-        if (got == 'd')
+        if (finished)
             break;
     }
     SetSaveTakenBackHandler(nullptr);
@@ -334,6 +408,297 @@ TEST_F(SaveJournalTest, ATableReplacedBeforeItWasIncludedStaysInTheSave)
     } catch (const std::runtime_error&) {}
     EXPECT_EQ(ReadTables(tables_), before);
     EXPECT_EQ(FileNames(), tableFiles_);
+}
+
+// A table journal that names anything but a super-journal of its own (another table, a file
+// of another folder by either path form, a name with "..", a FIFO, a folder) is set aside and
+// told; nothing it names is removed, written or locked, nor a file in the folder that only has
+// a super-journal's name.
+TEST_F(SaveJournalTest, AJournalNamingAFileNotASuperJournalOfItsOwnTouchesNothing)
+{
+    TempFolder outside;
+    const auto victim = outside.write("victim.db", "another folder's file");
+    const auto lookalike = dir_.write("zmsave-0123456789abcdef.journal", "not a super-journal");
+    ASSERT_EQ(::mkfifo(dir_.file("zmsave-00000000000000ff.journal").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir_.file("pipe").c_str(), 0600), 0);
+    const std::string relative = victim.lexically_relative(dir_.path()).string();
+    const char* const names[] = {"B.db",
+                                 relative.c_str(),
+                                 victim.c_str(),
+                                 "sub/../B.db",
+                                 "zmsave-00000000000000ff.journal",
+                                 "pipe",
+                                 "sub"};
+    const FolderImage image(dir_.path());
+    const auto before = ReadTables(tables_);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        image.Restore();
+        LeaveAnUnfinishedSave();
+        NameInJournal(JournalPath(tables_[0]), name);
+        const std::string bytesB = ReadWholeFile(tables_[1]);
+        Listener listener;
+        const auto rows = ReadTables(tables_);
+        EXPECT_EQ(rows[1], before[1]);
+        EXPECT_EQ(rows[2], before[2]);
+        EXPECT_EQ(listener.told[0], std::make_pair(tables_[0], TakeBack::ForeignFile));
+        EXPECT_TRUE(std::filesystem::exists(dir_.file("A.db-journal.unmatched")));
+        {
+            SaveJournal save;  // a save in the folder looks for super-journals left there
+            const std::vector<std::shared_ptr<ParadoxTable>> tables{ParadoxTable::Open(tables_[1])};
+            save.Include(tables);
+            Write(*tables[0], [](WriteStatement& st) { st.Append(Row(7000)); });
+            save.Commit();
+        }
+        EXPECT_EQ(ReadWholeFile(victim), "another folder's file");
+        EXPECT_EQ(ReadWholeFile(lookalike), "not a super-journal");
+        EXPECT_TRUE(std::filesystem::is_fifo(dir_.file("zmsave-00000000000000ff.journal")));
+        EXPECT_TRUE(std::filesystem::is_fifo(dir_.file("pipe")));
+        EXPECT_TRUE(std::filesystem::is_directory(dir_.file("sub")));
+        EXPECT_TRUE(std::filesystem::exists(tables_[1]));
+        EXPECT_EQ(ReadTables({tables_[1]})[0].back(), Row(7000));
+    }
+}
+
+// A save killed part-way in another process, then the same table of another station, made
+// the same way and saved alike but with other values, put in the table's place: the stale
+// journal is never written into it, and the open tells that the table could not be taken back.
+TEST_F(SaveJournalTest, AStaleJournalIsNeverWrittenIntoAnotherStationsTable)
+{
+    auto save = [this](const char* client) {
+        SaveJournal save;
+        const auto tables = OpenAll();
+        save.Include(tables);
+        Write(*tables[0], [client](WriteStatement& st) {
+            st.Update(3, {Value::Text(client), Value::Integer(3)});
+        });
+        Write(*tables[1], [](WriteStatement& st) { st.Delete(0); });
+        save.Commit();
+    };
+    TempFolder other;
+    const FolderImage image(dir_.path());
+    save("Wxyz");
+    const std::string otherStation = ReadWholeFile(tables_[0]);
+    int staleJournals = 0;
+    for (int n = 0;; ++n) {
+        ASSERT_LT(n, 200);
+        SCOPED_TRACE("killed at change " + std::to_string(n));
+        image.Restore();
+        const bool finished = SaveInAProcessKilledAtChange(n, [&save] { save("Qxyz"); });
+        std::ofstream(tables_[0], std::ios::binary | std::ios::trunc) << otherStation;
+        Listener listener;
+        ReadTables({tables_[0]});
+        EXPECT_EQ(ReadWholeFile(tables_[0]), otherStation);
+        // Unless the save had happened by the kill: then the journal goes unused.
+        if (!listener.told.empty()) {
+            ++staleJournals;
+            EXPECT_EQ(listener.told, (Told{{tables_[0], TakeBack::NotItsFile}}));
+        }
+        EXPECT_FALSE(std::filesystem::exists(JournalPath(tables_[0])));
+        if (finished)
+            break;
+    }
+    EXPECT_GT(staleJournals, 3);
+}
+
+// One journal of a save that did not finish cut or damaged, or its super-journal's list
+// damaged: the other tables are taken back; a table whose journal cannot be read stays as the
+// save left it, its journal set aside, and is told; the super-journal stays while it lists
+// journals or one names it.
+TEST_F(SaveJournalTest, ADamagedJournalOfASaveIsSetAsideAndTold)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        Told told;
+    };
+    auto cut = [this](size_t length) {
+        return [this, length] { std::filesystem::resize_file(JournalPath(tables_[0]), length); };
+    };
+    // A byte in the middle of A's journal part `part` (0: the first), after its length.
+    auto changeInPart = [this](int part) {
+        return [this, part] {
+            std::string bytes = ReadWholeFile(JournalPath(tables_[0]));
+            size_t at = 24 + testing::U32(bytes, 8);  // past the head
+            for (int i = 0; i < part; ++i)
+                at += 8 + testing::U32(bytes, at);
+            const size_t length = testing::U32(bytes, at);
+            ASSERT_LE(at + 8 + length, bytes.size());
+            bytes[at + 8 + length / 2] ^= 0x20;
+            std::ofstream(JournalPath(tables_[0]), std::ios::binary | std::ios::trunc) << bytes;
+        };
+    };
+    const Case cases[] = {
+        {"A's journal cut to nothing", cut(0), {{tables_[0], TakeBack::JournalDamaged}}},
+        {"A's journal cut in its head", cut(20), {{tables_[0], TakeBack::JournalDamaged}}},
+        {"a byte of A's first part changed",
+         changeInPart(0),
+         {{tables_[0], TakeBack::JournalDamaged}}},
+        {"a byte of A's last part changed",
+         changeInPart(1),
+         {{tables_[0], TakeBack::JournalDamaged}}},
+        {"the super-journal's list damaged after its first name",
+         [this] {
+             const auto super = SuperJournalOf(dir_.path());
+             std::string bytes = ReadWholeFile(super);
+             bytes[8 + 8 + std::string("A.db-journal").size() + 8 + 2] ^= 0x20;
+             std::ofstream(super, std::ios::binary | std::ios::trunc) << bytes;
+         },
+         {{tables_[0], TakeBack::Done}}},
+    };
+    const FolderImage image(dir_.path());
+    const auto before = ReadTables(tables_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image.Restore();
+        LeaveAnUnfinishedSave();
+        c.damage();
+        const std::string left = ReadWholeFile(tables_[0]);
+        Listener listener;
+        const auto rows = ReadTables(tables_);
+        Told told = c.told;
+        told.emplace_back(tables_[1], TakeBack::Done);
+        told.emplace_back(tables_[2], TakeBack::Done);
+        EXPECT_EQ(listener.told, told);
+        EXPECT_EQ(rows[1], before[1]);
+        EXPECT_EQ(rows[2], before[2]);
+        if (c.told[0].second == TakeBack::Done) {
+            EXPECT_EQ(rows[0], before[0]);
+            // Its list cannot be read whole: it stays for whoever looks after the station.
+            EXPECT_FALSE(SuperJournalOf(dir_.path()).empty());
+        } else {
+            EXPECT_EQ(ReadWholeFile(tables_[0]), left);
+            EXPECT_TRUE(std::filesystem::exists(dir_.file("A.db-journal.unmatched")));
+        }
+        EXPECT_EQ(testing::LeftJournals(dir_.path()), std::vector<std::filesystem::path>{});
+    }
+}
+
+// A save whose take-back the full disk stops: until room comes back, every read of its tables
+// that still holds a part of it fails with the disk's cause, in this process and in another
+// one, and none sees the save half done; the first read with room takes it back and tells so.
+TEST_F(SaveJournalTest, ATakeBackTheFullDiskStopsKeepsEveryReadOfTheHalfOut)
+{
+    const auto before = ReadTables(tables_);
+    auto tables = OpenAll();
+    {
+        testing::FailingFiles full;
+        try {
+            SaveJournal save;
+            save.Include(tables);
+            Write(*tables[0], [](WriteStatement& st) { st.Delete(0); });
+            Write(*tables[1], [](WriteStatement& st) { st.Delete(1); });
+            full.FailWith(ENOSPC);
+            Write(*tables[2], [](WriteStatement& st) { st.Delete(2); });
+            ADD_FAILURE() << "the disk was not full";
+        } catch (const EParadoxError&) {}
+        // What each read gives: 'b' the rows before the save, 'f' refused for the full disk.
+        auto reads = [this, &before](const std::vector<std::shared_ptr<ParadoxTable>>& objects) {
+            std::string seen;
+            for (size_t i = 0; i < tables_.size(); ++i) {
+                try {
+                    const auto table =
+                        objects.empty()
+                            ? std::shared_ptr<ParadoxTable>(ParadoxTable::Open(tables_[i]))
+                            : objects[i];
+                    table->RefreshIfChanged();
+                    std::vector<Record> rows;
+                    for (size_t id = 0; id < table->RecordCount(); ++id)
+                        rows.push_back(table->GetRecord(id));
+                    seen += rows == before[i] ? 'b' : 'h';
+                } catch (const EParadoxError& e) {
+                    seen += e.Cause() == TFailureCause::DiskFull ? 'f' : 'e';
+                }
+            }
+            return seen;
+        };
+        EXPECT_EQ(reads(tables), "ffb");
+        EXPECT_EQ(reads({}), "ffb");
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        UniqueFd fromChild(pipeFds[0]), toParent(pipeFds[1]);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const std::string seen = reads({});
+            (void)!::write(toParent.get(), seen.data(), seen.size());
+            ::_exit(0);
+        }
+        toParent.reset();
+        char seen[3] = {};
+        size_t got = 0;
+        for (ssize_t n; got < sizeof seen &&
+                        (n = ::read(fromChild.get(), seen + got, sizeof seen - got)) != 0;)
+            if (n > 0)
+                got += static_cast<size_t>(n);
+        ::waitpid(child, nullptr, 0);
+        EXPECT_EQ(std::string(seen, got), "ffb") << "read by another process";
+    }
+    Listener listener;
+    EXPECT_EQ(ReadTables(tables_), before);
+    EXPECT_EQ(listener.told, (Told{{tables_[0], TakeBack::Done}, {tables_[1], TakeBack::Done}}));
+    EXPECT_EQ(testing::LeftJournals(dir_.path()), std::vector<std::filesystem::path>{});
+}
+
+// A save of another process paused between making its super-journal and its first table
+// journal: a save of this process in the same folder, which removes the super-journals left
+// there by saves that died, leaves that one alone; killed later, the other save is taken back
+// whole.
+TEST_F(SaveJournalTest, ALiveSavesSuperJournalIsNeverRemovedByAnotherSave)
+{
+    // Stops before the change after the super-journal is on disk (written, synced, folder).
+    class PausingFiles final : public ForwardingFiles {
+    public:
+        PausingFiles(int toParent, int fromParent) : toParent_(toParent), fromParent_(fromParent) {}
+        void Write(int fd, const void* data, size_t size, uint64_t offset) override
+        {
+            if (++writes_ == 2) {
+                (void)!::write(toParent_, "m", 1);
+                char go = 0;
+                while (::read(fromParent_, &go, 1) < 0 && errno == EINTR) {}
+            }
+            ForwardingFiles::Write(fd, data, size, offset);
+        }
+
+    private:
+        int toParent_, fromParent_;
+        int writes_ = 0;
+    };
+    const auto before = ReadTables(tables_);
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    UniqueFd fromChild(up[0]), toParent(up[1]), fromParent(down[0]), toChild(down[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        PausingFiles files(toParent.get(), fromParent.get());
+        SetDefaultFiles(&files);
+        SaveJournal save;
+        const std::vector<std::shared_ptr<ParadoxTable>> tables{ParadoxTable::Open(tables_[0]),
+                                                                ParadoxTable::Open(tables_[1])};
+        save.Include(tables);
+        Write(*tables[0], [](WriteStatement& st) { st.Delete(0); });
+        Write(*tables[1], [](WriteStatement& st) { st.Delete(0); });
+        (void)!::write(toParent.get(), "s", 1);
+        for (;;)
+            ::pause();
+    }
+    char got = 0;
+    while (::read(fromChild.get(), &got, 1) < 0 && errno == EINTR) {}
+    ASSERT_EQ(got, 'm');
+    {
+        SaveJournal save;  // in the first two tables' folder, where the other save's lies
+        const std::vector<std::shared_ptr<ParadoxTable>> tables{
+            ParadoxTable::Open(dir_.write("D.db", ReadWholeFile(tables_[2])))};
+        save.Include(tables);
+        Write(*tables[0], [](WriteStatement& st) { st.Append(Row(9000)); });
+        save.Commit();
+    }
+    (void)!::write(toChild.get(), "g", 1);
+    while (::read(fromChild.get(), &got, 1) < 0 && errno == EINTR) {}
+    EXPECT_EQ(got, 's');
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(ReadTables({tables_[0], tables_[1]}), (std::vector{before[0], before[1]}));
 }
 
 TEST_F(SaveJournalTest, AThreadHasOneSaveAtATime)
