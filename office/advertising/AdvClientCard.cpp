@@ -143,7 +143,7 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
         }
         TRowMerge merge(
             t, [&](TDataSet& row) { WriteClientCard(row, record); },
-            [&](TDataSet& row) { WriteClientCard(row, card); });
+            [&](TDataSet& row) { WriteClientCard(row, card); }, mode.Shown());
         if (!merge.Post(mode)) {
             result.conflicts = merge.Conflicts();
             merge.ReadStored([&](TDataSet& row) { ReadClientRow(row, result.stored); });
