@@ -138,7 +138,7 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
     TAdvClientRec card = TypedCard(input, newName);
     if (!oldName.empty()) {
         if (!t.Locate("FShortName", {SqlValue(oldName)}, {TLocateOption::loCaseInsensitive})) {
-            result.error = "Ошибка сохранения информации о клиенте";
+            result.error = RowGoneText("клиента «" + oldName + "»");
             return result;
         }
         TRowMerge merge(

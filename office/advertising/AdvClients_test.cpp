@@ -225,4 +225,30 @@ TEST_F(ClientCardTest, APhoneSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
     }
 }
 
+// A client another office deleted, or renamed, while its card is open: the save tells that
+// the client's row is gone, in the words of every card, and adds no row.
+TEST_F(ClientCardTest, AClientGoneMeanwhileIsToldAsGone)
+{
+    const std::string clients = AdvTable(kAdvClientTable);
+    for (const std::string& meanwhile :
+         {"DELETE FROM " + clients, "UPDATE " + clients + " SET FShortName = 'Зерно'"}) {
+        SCOPED_TRACE(meanwhile);
+        ZernoCard open(station.AdvFolder());
+        TAClient& card = *open.card;
+        ASSERT_TRUE(RunInChildProcess([&] {
+            AdvTestStation::Exec(meanwhile);
+            return true;
+        }));
+        const auto before = AdvTestStation::Rows(kAdvClientTable, "*");
+        card.EPhone->setText("(495) 444-44-44");
+        station.dialogs.clear();
+        station.dialogs.Answer(mrYes);  // no price grid: go on without one
+        card.SBSaveClick();
+        ASSERT_EQ(station.dialogs.asked().size(), 2u);
+        EXPECT_EQ(station.dialogs.asked()[1].message.text, RowGoneText("клиента «Кофейня Зерно»"));
+        EXPECT_EQ(card.result(), 0) << "the card stays open";
+        EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "*"), before);
+    }
+}
+
 }  // namespace
