@@ -367,6 +367,39 @@ TEST_F(AdvMainTest, ListsHoldNoRecordThatADeleteOrAReloadFrees)
     }
 }
 
+// The order's spot list shows its order's used spots; when those records go (the statistics,
+// the spots or the orders read again), the list lets go of them: it shows none of them, and a
+// click on its header, which sorts what it holds, reads nothing freed.
+TEST_F(AdvMainTest, TheOrdersSpotListLetsGoOfUsedSpotsThatGo)
+{
+    const struct {
+        const char* step;
+        std::function<void(TAdvCatalogue&)> run;
+    } cases[] = {
+        {"statistics read", [](TAdvCatalogue& l) { l.ReadUsedRolls(); }},
+        {"spots read", [](TAdvCatalogue& l) { l.ReadRolls(); }},
+        {"orders read", [](TAdvCatalogue& l) { l.ReadOrders(); }},
+    };
+    AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today());
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", station.Today() + 1, 1, 2026, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        TFAdvMain& window = Open();
+        TF_AdvClient& page = *window.F_AdvClient;
+        ASSERT_TRUE(page.FindClient("Acme"));
+        ASSERT_TRUE(page.Fr_Order->FindOrder(1, 2026));
+        TStringGrid& spots = *page.Fr_Order->ListRollClnt;
+        ASSERT_EQ(Shown(spots), std::vector<std::string>({"Spring"}));
+        c.run(window.Lists());
+        EXPECT_EQ(Shown(spots), std::vector<std::string>{});
+        PaintAndSort(spots);
+        EXPECT_EQ(Shown(spots), std::vector<std::string>{});
+        CloseAdvManager();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        station.dialogs.clear();
+    }
+}
+
 TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)
 {
     TFAdvMain& window = Open();
