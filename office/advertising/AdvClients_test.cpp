@@ -72,6 +72,18 @@ protected:
         ZMIni = TZMIni{};
     }
 
+    // Office B saves the phone (495) 222-22-22 after the card was opened; this office types
+    // the phone (495) 444-44-44 and the fax (495) 333-33-33, and will go on without a price
+    // grid.
+    void TypeAfterAnotherOfficesPhone(TAClient& card)
+    {
+        ASSERT_TRUE(OtherOfficeSavesPhone("(495) 222-22-22"));
+        card.EPhone->setText("(495) 444-44-44");
+        card.EFAX->setText("(495) 333-33-33");
+        station.dialogs.clear();
+        station.dialogs.Answer(mrYes);  // no price grid: go on without one
+    }
+
     OfficeLockWaitInForce wait;
     AdvTestStation station;
 };
@@ -142,11 +154,7 @@ TEST_F(ClientCardTest, APhoneAnotherOfficeSavedMeanwhileIsToldAndNeitherIsLostSi
         SCOPED_TRACE(c.answer);
         ZernoCard open(station.AdvFolder());
         TAClient& card = *open.card;
-        ASSERT_TRUE(OtherOfficeSavesPhone("(495) 222-22-22"));
-        card.EPhone->setText("(495) 444-44-44");
-        card.EFAX->setText("(495) 333-33-33");
-        station.dialogs.clear();
-        station.dialogs.Answer(mrYes);  // no price grid: go on without one
+        ASSERT_NO_FATAL_FAILURE(TypeAfterAnotherOfficesPhone(card));
         station.dialogs.Answer(c.answer);
         card.SBSaveClick();
         ASSERT_EQ(station.dialogs.asked().size(), 2u);
@@ -191,11 +199,7 @@ TEST_F(ClientCardTest, APhoneSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
         SCOPED_TRACE(second == mrYes ? "written" : "re-read");
         ZernoCard open(station.AdvFolder());
         TAClient& card = *open.card;
-        ASSERT_TRUE(OtherOfficeSavesPhone("(495) 222-22-22"));
-        card.EPhone->setText("(495) 444-44-44");
-        card.EFAX->setText("(495) 333-33-33");
-        station.dialogs.clear();
-        station.dialogs.Answer(mrYes);  // no price grid: go on without one
+        ASSERT_NO_FATAL_FAILURE(TypeAfterAnotherOfficesPhone(card));
         station.dialogs.Answer(mrYes,
                                [] { ASSERT_TRUE(OtherOfficeSavesPhone("(495) 555-55-55")); });
         station.dialogs.Answer(second, [&] {
