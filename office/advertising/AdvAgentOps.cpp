@@ -167,7 +167,7 @@ TAgentSaveResult SaveAgentCard(const TAgentCard& read, const TAgentCard& card, T
     }
     TRowMerge merge(
         t, [&](TDataSet& row) { WriteAgentRow(row, read); },
-        [&](TDataSet& row) { WriteAgentRow(row, card); });
+        [&](TDataSet& row) { WriteAgentRow(row, card); }, mode.Shown());
     if (!merge.Post(mode)) {
         result.state = TAgentSave::Conflict;
         result.conflicts = merge.Conflicts();

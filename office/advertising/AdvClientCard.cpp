@@ -138,12 +138,12 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
     TAdvClientRec card = TypedCard(input, newName);
     if (!oldName.empty()) {
         if (!t.Locate("FShortName", {SqlValue(oldName)}, {TLocateOption::loCaseInsensitive})) {
-            result.error = "Ошибка сохранения информации о клиенте";
+            result.error = RowGoneText("клиента «" + oldName + "»");
             return result;
         }
         TRowMerge merge(
             t, [&](TDataSet& row) { WriteClientCard(row, record); },
-            [&](TDataSet& row) { WriteClientCard(row, card); });
+            [&](TDataSet& row) { WriteClientCard(row, card); }, mode.Shown());
         if (!merge.Post(mode)) {
             result.conflicts = merge.Conflicts();
             merge.ReadStored([&](TDataSet& row) { ReadClientRow(row, result.stored); });

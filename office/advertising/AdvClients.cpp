@@ -215,16 +215,15 @@ void TAClient::SBSaveClick()
     input.Agent = CBAgent->currentIndex() > 0 ? S(CBAgent->currentText()) : std::string();
     const std::string contract = S(CBContract->currentText());
     input.Contract = contract == NoneItem ? std::string() : contract;
-    TClientSaveResult result = SaveClientCard(Record, input, CBCreateDir->isChecked(), advFolder_);
-    if (!result.conflicts.empty()) {
-        if (AskRowConflict("клиента «" + Record.ShortName + "»", result.conflicts,
-                           ClientFieldCaptions) == TRowConflictAnswer::Reread) {
-            LoadInfo(result.merged);
-            Record.CopyCardFrom(result.stored);
-            return;
-        }
-        result = SaveClientCard(Record, input, CBCreateDir->isChecked(), advFolder_,
-                                TRowWrite::Overwrite);
+    TClientSaveResult result;
+    if (!SaveAskingConflicts(
+            "клиента «" + Record.ShortName + "»", ClientFieldCaptions, [&](const TRowWrite& mode) {
+                result = SaveClientCard(Record, input, CBCreateDir->isChecked(), advFolder_, mode);
+                return result.conflicts;
+            })) {
+        LoadInfo(result.merged);
+        Record.CopyCardFrom(result.stored);
+        return;
     }
     if (!result.saved) {
         LibraryMessage(result.error);

@@ -25,6 +25,44 @@
 
 namespace {
 
+// Another office saves the phone of the only client, from the card's own save.
+bool OtherOfficeSavesPhone(const std::string& phone)
+{
+    return RunInChildProcess([&] {
+        TTable t;
+        t.TableName = AdvTablePath(kAdvClientTable);
+        t.Open();
+        TAdvClientRec record;
+        ReadClientRow(t, record);
+        t.Close();
+        TClientCardInput input;
+        input.ShortName = record.ShortName;
+        input.Name = record.Name;
+        input.Phone = phone;
+        input.Fax = record.Fax;
+        return SaveClientCard(record, input, false, "").saved;
+    });
+}
+
+// "Кофейня Зерно", the only client, with its card open in this office, its folder switch off.
+struct ZernoCard {
+    explicit ZernoCard(const std::string& advFolder)
+    {
+        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvClientTable));
+        AdvTestStation::AddClient("Кофейня Зерно");
+        lists.AdvFolder = advFolder;
+        lists.SetAllFlags();
+        lists.Updater();
+        card.emplace(lists, advFolder);
+        card->LoadInfo(*lists.FindClient("Кофейня Зерно"));
+        card->CBCreateDir->setChecked(false);
+        card->show();
+    }
+
+    TAdvCatalogue lists;
+    std::optional<TAClient> card;
+};
+
 class ClientCardTest : public ::testing::Test {
 protected:
     ClientCardTest() { ZMIni.IniFileName = (station.home.path() / "Station.ini").string(); }
@@ -32,6 +70,18 @@ protected:
     {
         CloseStationIni();
         ZMIni = TZMIni{};
+    }
+
+    // Office B saves the phone (495) 222-22-22 after the card was opened; this office types
+    // the phone (495) 444-44-44 and the fax (495) 333-33-33, and will go on without a price
+    // grid.
+    void TypeAfterAnotherOfficesPhone(TAClient& card)
+    {
+        ASSERT_TRUE(OtherOfficeSavesPhone("(495) 222-22-22"));
+        card.EPhone->setText("(495) 444-44-44");
+        card.EFAX->setText("(495) 333-33-33");
+        station.dialogs.clear();
+        station.dialogs.Answer(mrYes);  // no price grid: go on without one
     }
 
     OfficeLockWaitInForce wait;
@@ -102,33 +152,9 @@ TEST_F(ClientCardTest, APhoneAnotherOfficeSavedMeanwhileIsToldAndNeitherIsLostSi
                           {mrYes, "(495) 444-44-44", "(495) 444-44-44"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvClientTable));
-        AdvTestStation::AddClient("Кофейня Зерно");
-        TAdvCatalogue lists;
-        lists.AdvFolder = station.AdvFolder();
-        lists.SetAllFlags();
-        lists.Updater();
-        TAClient card(lists, station.AdvFolder());
-        card.LoadInfo(*lists.FindClient("Кофейня Зерно"));
-        card.CBCreateDir->setChecked(false);
-        card.show();
-        ASSERT_TRUE(RunInChildProcess([] {
-            TTable t;
-            t.TableName = AdvTablePath(kAdvClientTable);
-            t.Open();
-            TAdvClientRec record;
-            ReadClientRow(t, record);
-            t.Close();
-            TClientCardInput input;
-            input.ShortName = record.ShortName;
-            input.Name = record.Name;
-            input.Phone = "(495) 222-22-22";
-            return SaveClientCard(record, input, false, "").saved;
-        }));
-        card.EPhone->setText("(495) 444-44-44");
-        card.EFAX->setText("(495) 333-33-33");
-        station.dialogs.clear();
-        station.dialogs.Answer(mrYes);  // no price grid: go on without one
+        ZernoCard open(station.AdvFolder());
+        TAClient& card = *open.card;
+        ASSERT_NO_FATAL_FAILURE(TypeAfterAnotherOfficesPhone(card));
         station.dialogs.Answer(c.answer);
         card.SBSaveClick();
         ASSERT_EQ(station.dialogs.asked().size(), 2u);
@@ -155,6 +181,77 @@ TEST_F(ClientCardTest, APhoneAnotherOfficeSavedMeanwhileIsToldAndNeitherIsLostSi
                   (std::vector<std::vector<SqlValue>>{
                       {std::string(c.phoneStored), std::string("(495) 333-33-33")}}));
         EXPECT_EQ(card.Record.Phone, c.phoneStored);
+    }
+}
+
+// Office B saved the phone (495) 222-22-22 after office A opened the card; A types
+// (495) 444-44-44 and a fax and saves; while A's question is up, B saves (495) 555-55-55.
+// "Записать" writes nothing over that phone, which A was never shown: A is asked again, shown
+// B's new phone, and the table holds it until A answers; "Записать" then writes A's phone and
+// fax, "Перечитать" shows B's phone with A's fax.
+TEST_F(ClientCardTest, APhoneSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    const auto stored = [] { return AdvTestStation::Rows(kAdvClientTable, "FPhone, FFax"); };
+    const auto row = [](const char* phone, const char* fax) {
+        return std::vector<std::vector<SqlValue>>{{std::string(phone), std::string(fax)}};
+    };
+    for (const TModalResult second : {mrYes, mrNo}) {
+        SCOPED_TRACE(second == mrYes ? "written" : "re-read");
+        ZernoCard open(station.AdvFolder());
+        TAClient& card = *open.card;
+        ASSERT_NO_FATAL_FAILURE(TypeAfterAnotherOfficesPhone(card));
+        station.dialogs.Answer(mrYes,
+                               [] { ASSERT_TRUE(OtherOfficeSavesPhone("(495) 555-55-55")); });
+        station.dialogs.Answer(second, [&] {
+            EXPECT_EQ(stored(), row("(495) 555-55-55", "")) << "nothing written meanwhile";
+        });
+        card.SBSaveClick();
+        ASSERT_EQ(station.dialogs.asked().size(), 3u);
+        EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
+        for (const auto& [asked, phone] :
+             {std::pair{1, "(495) 222-22-22"}, std::pair{2, "(495) 555-55-55"}}) {
+            const std::string told =
+                station.dialogs.asked()[static_cast<size_t>(asked)].message.text;
+            EXPECT_NE(
+                told.find("Тел.: сохранено «" + std::string(phone) + "», у вас «(495) 444-44-44»"),
+                std::string::npos)
+                << told;
+        }
+        if (second == mrYes) {
+            EXPECT_EQ(card.result(), QDialog::Accepted);
+            EXPECT_EQ(stored(), row("(495) 444-44-44", "(495) 333-33-33"));
+        } else {
+            EXPECT_EQ(card.result(), 0) << "the card stays open";
+            EXPECT_EQ(stored(), row("(495) 555-55-55", ""));
+            EXPECT_EQ(card.EPhone->text().toStdString(), "(495) 555-55-55");
+            EXPECT_EQ(card.EFAX->text().toStdString(), "(495) 333-33-33");
+        }
+    }
+}
+
+// A client another office deleted, or renamed, while its card is open: the save tells that
+// the client's row is gone, in the words of every card, and adds no row.
+TEST_F(ClientCardTest, AClientGoneMeanwhileIsToldAsGone)
+{
+    const std::string clients = AdvTable(kAdvClientTable);
+    for (const std::string& meanwhile :
+         {"DELETE FROM " + clients, "UPDATE " + clients + " SET FShortName = 'Зерно'"}) {
+        SCOPED_TRACE(meanwhile);
+        ZernoCard open(station.AdvFolder());
+        TAClient& card = *open.card;
+        ASSERT_TRUE(RunInChildProcess([&] {
+            AdvTestStation::Exec(meanwhile);
+            return true;
+        }));
+        const auto before = AdvTestStation::Rows(kAdvClientTable, "*");
+        card.EPhone->setText("(495) 444-44-44");
+        station.dialogs.clear();
+        station.dialogs.Answer(mrYes);  // no price grid: go on without one
+        card.SBSaveClick();
+        ASSERT_EQ(station.dialogs.asked().size(), 2u);
+        EXPECT_EQ(station.dialogs.asked()[1].message.text, RowGoneText("клиента «Кофейня Зерно»"));
+        EXPECT_EQ(card.result(), 0) << "the card stays open";
+        EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "*"), before);
     }
 }
 

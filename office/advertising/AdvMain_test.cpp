@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvClients.h"
 #include "office/advertising/AdvManagerTestStation.h"
 #include "office/advertising/FAdvClient.h"
@@ -31,6 +32,7 @@
 #include "office/advertising/F_Agent.h"
 #include "platform/db/paradox/FailingFiles.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/SourceTree.h"
 #include "platform/testing/TempFolder.h"
@@ -411,6 +413,39 @@ TEST_F(AdvMainTest, ListsHoldNoRecordThatADeleteOrAReloadFrees)
     }
 }
 
+// The order's spot list shows its order's used spots; when those records go (the statistics,
+// the spots or the orders read again), the list lets go of them: it shows none of them, and a
+// click on its header, which sorts what it holds, reads nothing freed.
+TEST_F(AdvMainTest, TheOrdersSpotListLetsGoOfUsedSpotsThatGo)
+{
+    const struct {
+        const char* step;
+        std::function<void(TAdvCatalogue&)> run;
+    } cases[] = {
+        {"statistics read", [](TAdvCatalogue& l) { l.ReadUsedRolls(); }},
+        {"spots read", [](TAdvCatalogue& l) { l.ReadRolls(); }},
+        {"orders read", [](TAdvCatalogue& l) { l.ReadOrders(); }},
+    };
+    AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today());
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", station.Today() + 1, 1, 2026, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        TFAdvMain& window = Open();
+        TF_AdvClient& page = *window.F_AdvClient;
+        ASSERT_TRUE(page.FindClient("Acme"));
+        ASSERT_TRUE(page.Fr_Order->FindOrder(1, 2026));
+        TStringGrid& spots = *page.Fr_Order->ListRollClnt;
+        ASSERT_EQ(Shown(spots), std::vector<std::string>({"Spring"}));
+        c.run(window.Lists());
+        EXPECT_EQ(Shown(spots), std::vector<std::string>{});
+        PaintAndSort(spots);
+        EXPECT_EQ(Shown(spots), std::vector<std::string>{});
+        CloseAdvManager();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        station.dialogs.clear();
+    }
+}
+
 TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)
 {
     TFAdvMain& window = Open();
@@ -428,6 +463,44 @@ TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)
     window.Fr_Agent->SBSaveClick();
     EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FName, FPayMon, FPayProc")[0],
               (std::vector<SqlValue>{std::string("Sidorov"), int64_t{1}, int64_t{10}}));
+}
+
+// Office B saves the phone of agent Petrov after office A showed him; A types another phone and
+// saves; while A's question is up, B saves a third one. "Записать" writes nothing over the
+// phone A was never shown: A is asked again, shown it, and only that answer writes A's phone.
+TEST_F(AdvMainTest, AnAgentsPhoneSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    ASSERT_EQ(AddAgent("Petrov", EncodeDate(2026, 3, 1)), "");
+    const auto otherOfficeSaves = [](const char* phone) {
+        return RunInChildProcess([phone] {
+            TAgentCard read;
+            if (!ReadAgentCard("Petrov", read))
+                return false;
+            TAgentCard card = read;
+            card.Phone = phone;
+            return SaveAgentCard(read, card).state == TAgentSave::Saved;
+        });
+    };
+    const auto stored = [] { return AdvTestStation::Rows(kAdvAgentTable, "FPhone")[0][0]; };
+    TFAdvMain& window = Open();
+    window.PC->setCurrentWidget(window.Fr_Agent);
+    TFr_Agent& agents = *window.Fr_Agent;
+    ASSERT_EQ(agents.SelectedAgent(), "Petrov");
+    ASSERT_TRUE(otherOfficeSaves("111-11-11"));
+    agents.EPhone->setText("333-33-33");
+    station.dialogs.Answer(mrYes, [&] { ASSERT_TRUE(otherOfficeSaves("444-44-44")); });
+    station.dialogs.Answer(mrYes, [&] {
+        EXPECT_EQ(stored(), SqlValue(std::string("444-44-44"))) << "nothing written meanwhile";
+    });
+    agents.SBSaveClick();
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 2u);
+    for (const auto& [i, phone] : {std::pair{0, "111-11-11"}, std::pair{1, "444-44-44"}})
+        EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
+                      "Телефон: сохранено «" + std::string(phone) + "», у вас «333-33-33»"),
+                  std::string::npos)
+            << asked[static_cast<size_t>(i)].message.text;
+    EXPECT_EQ(stored(), SqlValue(std::string("333-33-33")));
 }
 
 // "Зарплата за" asks once a click, whether agents were added on the page or not: before any

@@ -311,6 +311,10 @@ TEndOrdersSave SaveEndOrders(TAdvCatalogue& lists, const std::vector<TAdvOrderRe
     TTable t;
     t.TableName = AdvTablePath(kAdvOrderTable);
     t.Open();
+    // How a conflict names the due order.
+    const auto orderText = [&](size_t i) {
+        return "Заказ " + OrderNumberText(due[i].Order, due[i].Year);
+    };
     // Each due order's reminder as the window read it (its record) and as the user chose it:
     // a choice of the kind it had writes nothing, nor one of the kind now stored.
     const auto walk = [&](const std::function<void(size_t, TRowMerge&, int, int)>& each) {
@@ -327,16 +331,17 @@ TEndOrdersSave SaveEndOrders(TAdvCatalogue& lists, const std::vector<TAdvOrderRe
                                                                               : copy.Remind;
             TRowMerge merge(
                 t, [&](TDataSet& row) { row.FieldByName("FRemind").SetAsInteger(read); },
-                [&](TDataSet& row) { row.FieldByName("FRemind").SetAsInteger(typed); });
+                [&](TDataSet& row) { row.FieldByName("FRemind").SetAsInteger(typed); },
+                mode.ShownOf(orderText(i)));
             each(i, merge, stored, typed);
         }
     };
     walk([&](size_t i, TRowMerge& merge, int stored, int typed) {
         if (!merge.Conflicts().empty())
-            result.conflicts.push_back({"Заказ " + OrderNumberText(due[i].Order, due[i].Year),
-                                        "FRemind",
+            result.conflicts.push_back({orderText(i), "FRemind",
                                         RemindChoices[RemindChoice(static_cast<int8_t>(stored))],
-                                        RemindChoices[RemindChoice(static_cast<int8_t>(typed))]});
+                                        RemindChoices[RemindChoice(static_cast<int8_t>(typed))],
+                                        SqlValue(int64_t{stored})});
         const auto take = [](int8_t& into) {
             return [&into](TDataSet& row) {
                 into = static_cast<int8_t>(row.FieldByName("FRemind").AsInteger());

@@ -303,7 +303,7 @@ TRollApplyResult ApplyRollEdit(TAdvRollRec& roll, const TRollEdit& edit, TRowWri
 
     TRowMerge merge(
         t, [&](TDataSet& row) { WriteRollProperties(row, roll); },
-        [&](TDataSet& row) { WriteRollProperties(row, next); });
+        [&](TDataSet& row) { WriteRollProperties(row, next); }, mode.Shown());
     if (!merge.Post(mode)) {
         result.conflicts = merge.Conflicts();
         result.stored = roll;
@@ -373,7 +373,7 @@ TRollMixSave SaveRollItem(const std::string& rollName, const TMixParams& read,
         return result;
     TRowMerge merge(
         t, [&](TDataSet& row) { WriteRollMix(row, read); },
-        [&](TDataSet& row) { WriteRollMix(row, mix); });
+        [&](TDataSet& row) { WriteRollMix(row, mix); }, mode.Shown());
     result.saved = merge.Post(mode);
     result.conflicts = merge.Conflicts();
     merge.ReadStored([&](TDataSet& row) { ReadRollMix(row, result.stored); });

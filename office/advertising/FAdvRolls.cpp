@@ -459,20 +459,23 @@ void TAdvRolls::SBSaveClick()
     if (!selected_)
         return;
     const TRollEdit edit = EditOfControls();
-    TRollApplyResult result = ApplyRollEdit(*selected_, edit);
-    if (!result.conflicts.empty()) {
-        const TRowConflictAnswer answer =
-            AskRowConflict("ролика «" + selected_->Name + "»", result.conflicts, RollFieldCaptions);
-        // The catalogue read again while the question was up: the spot is chosen anew.
+    TRollApplyResult result;
+    // The catalogue may be read again while a question is up: the spot is chosen anew then,
+    // and its save ends.
+    const std::string record = "ролика «" + selected_->Name + "»";
+    const bool written = SaveAskingConflicts(record, RollFieldCaptions, [&](const TRowWrite& mode) {
         if (!selected_)
-            return;
-        if (answer == TRowConflictAnswer::Reread) {
-            *selected_ = result.stored;
-            ShowRollValues(&result.merged);
-            SetModified();
-            return;
-        }
-        result = ApplyRollEdit(*selected_, edit, TRowWrite::Overwrite);
+            return std::vector<TRowConflict>{};
+        result = ApplyRollEdit(*selected_, edit, mode);
+        return result.conflicts;
+    });
+    if (!selected_)
+        return;
+    if (!written) {
+        *selected_ = result.stored;
+        ShowRollValues(&result.merged);
+        SetModified();
+        return;
     }
     if (!result.saved) {
         texts_->Dialog("ErrSave", mtError, mbOKOnly,
@@ -630,11 +633,11 @@ void TAdvRolls::SBSetMixClick()
     }
     const TMixParams read = item.Mix;
     if (EditMixModal(item, true, true, SharedPlayer())) {
-        TRollMixSave saved = SaveRollItem(name, read, item.Mix);
-        if (!saved.conflicts.empty() &&
-            AskRowConflict("ролика «" + name + "»", saved.conflicts, RollFieldCaptions) ==
-                TRowConflictAnswer::Overwrite)
-            saved = SaveRollItem(name, read, item.Mix, TRowWrite::Overwrite);
+        TRollMixSave saved;
+        SaveAskingConflicts("ролика «" + name + "»", RollFieldCaptions, [&](const TRowWrite& mode) {
+            saved = SaveRollItem(name, read, item.Mix, mode);
+            return saved.conflicts;
+        });
         if (!saved.saved && saved.conflicts.empty()) {
             texts_->Dialog("RecRemoved", mtError, mbOKOnly, "Запись ролика не найдена");
             // The edits were not written: the list keeps the length of the values last stored.

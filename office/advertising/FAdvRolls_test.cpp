@@ -11,6 +11,7 @@
 
 #include "office/advertising/AdvMain.h"
 #include "office/advertising/AdvManagerTestStation.h"
+#include "office/advertising/AdvRollOps.h"
 #include "office/advertising/FAddRolls.h"
 #include "office/advertising/FAdvClient.h"
 #include "office/advertising/FAdvShowAll.h"
@@ -22,6 +23,7 @@
 #include "office/shell/ZelmoraStart.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/sql/Query.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/ui/Grids.h"
 #include "shared/audio/ZMPlayer.h"
 
@@ -45,6 +47,15 @@ protected:
         TF_AdvClient& clients = *AdvManagerWindow()->F_AdvClient;
         clients.PC->setCurrentWidget(clients.TabAdvRolls);
         return *clients.TabAdvRolls;
+    }
+    // A spot of Acme on a tone file of 20 seconds in the advertising folder.
+    void AddToneSpot(const std::string& name, const std::string& file) const
+    {
+        std::filesystem::create_directories(station.AdvFolder());
+        ToneParams tone;
+        tone.seconds = 20;
+        WriteToneFile(std::filesystem::path(station.AdvFolder()) / file, tone);
+        AdvTestStation::AddRoll("Acme", name, "\\" + file, 20);
     }
     std::vector<std::string> Messages() const
     {
@@ -97,6 +108,47 @@ TEST_F(AdvRollsWindowTest, AnArchivedSpotAnOrderUsesIsNotDeleted)
     rolls.SBDeleteClick();
     EXPECT_EQ(AdvTestStation::Rows(kAdvRollTable, "FName").size(), 2u);
     EXPECT_EQ(rolls.SGListRoll->Cells(0, 2), "");
+}
+
+// Office B saves the subject of spot Spring after office A showed it; A types another and
+// applies; while A's question is up, B saves a third. "Записать" writes nothing over the
+// subject A was never shown: A is asked again, shown it, and only that answer writes A's.
+TEST_F(AdvRollsWindowTest, ASubjectSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    const auto otherOfficeSaves = [](const char* mode) {
+        return RunInChildProcess([mode] {
+            TAdvCatalogue lists;
+            lists.SetAllFlags();
+            lists.Updater();
+            TAdvRollRec& roll = *lists.FindRoll("Spring");
+            TRollEdit edit;
+            edit.Path = roll.Path;
+            edit.Type = roll.Type;
+            edit.CalcSeconds = roll.CalcSize;
+            edit.Date = roll.Date;
+            edit.Mode = mode;
+            return ApplyRollEdit(roll, edit).saved;
+        });
+    };
+    const auto stored = [] { return AdvTestStation::Rows(kAdvRollTable, "FMode", "FName")[0][0]; };
+    TAdvRolls& rolls = Open();
+    ASSERT_TRUE(rolls.FindRoll("Spring"));
+    ASSERT_TRUE(otherOfficeSaves("Кофе"));
+    rolls.CBMode->setCurrentText("Soda");
+    station.dialogs.clear();
+    station.dialogs.Answer(mrYes, [&] { ASSERT_TRUE(otherOfficeSaves("Чай")); });
+    station.dialogs.Answer(mrYes, [&] {
+        EXPECT_EQ(stored(), SqlValue(std::string("Чай"))) << "nothing written meanwhile";
+    });
+    rolls.SBSaveClick();
+    const std::vector<std::string> told = Messages();
+    ASSERT_EQ(told.size(), 2u);
+    for (const auto& [i, mode] : {std::pair{0, "Кофе"}, std::pair{1, "Чай"}})
+        EXPECT_NE(told[static_cast<size_t>(i)].find("сохранено «" + std::string(mode) +
+                                                    "», у вас «Soda»"),
+                  std::string::npos)
+            << told[static_cast<size_t>(i)];
+    EXPECT_EQ(stored(), SqlValue(std::string("Soda")));
 }
 
 TEST_F(AdvRollsWindowTest, AppliedPropertiesReachTheTableAndAFileOutsideIsRefused)
@@ -199,11 +251,7 @@ TEST_F(AdvRollsWindowTest, TheSpotCheckListsMissingSpotsAndFiles)
 
 TEST_F(AdvRollsWindowTest, AMixNotStoredLeavesTheListWithTheStoredLength)
 {
-    std::filesystem::create_directories(station.AdvFolder());
-    ToneParams tone;
-    tone.seconds = 20;
-    WriteToneFile(std::filesystem::path(station.AdvFolder()) / "GONE.WAV", tone);
-    AdvTestStation::AddRoll("Acme", "Gone", "\\GONE.WAV", 20);
+    AddToneSpot("Gone", "GONE.WAV");
     TAdvRolls& rolls = Open();
     ASSERT_TRUE(rolls.FindRoll("Gone"));
     station.dialogs.AnswerForm([](QDialog& form) {
@@ -220,6 +268,48 @@ TEST_F(AdvRollsWindowTest, AMixNotStoredLeavesTheListWithTheStoredLength)
     EXPECT_EQ(Messages(), std::vector<std::string>{"Запись ролика не найдена"});
     ASSERT_TRUE(rolls.FindRoll("Gone"));
     EXPECT_DOUBLE_EQ(rolls.SelectedRoll()->Size, 20);
+}
+
+// Office B stores the mix-out of spot Wave while office A has its markup open;
+// A sets another and stores; while A's question is up, B stores a third. "Записать" writes
+// nothing over the value A was never shown: A is asked again, shown it, and only that answer
+// writes A's.
+TEST_F(AdvRollsWindowTest, AMarkupSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    AddToneSpot("Wave", "WAVE.WAV");
+    const auto mixOut = [&] {
+        TMediaFileRec item;
+        EXPECT_TRUE(LoadRollItem(station.AdvFolder(), "Wave", item));
+        return item.Mix.MixOut;
+    };
+    const auto otherOfficeSets = [&](float seconds) {
+        return RunInChildProcess([&] {
+            TMediaFileRec item;
+            if (!LoadRollItem(station.AdvFolder(), "Wave", item))
+                return false;
+            TMixParams mix = item.Mix;
+            mix.MixOut = seconds;
+            return SaveRollItem("Wave", item.Mix, mix).saved;
+        });
+    };
+    TAdvRolls& rolls = Open();
+    ASSERT_TRUE(rolls.FindRoll("Wave"));
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& mix = static_cast<TFSetMix&>(form);
+        EXPECT_TRUE(otherOfficeSets(3));
+        mix.SEMixOut->setValue(5);
+        mix.BtnSaveClick();
+        return mrOk;
+    });
+    station.dialogs.Answer(mrYes, [&] { EXPECT_TRUE(otherOfficeSets(4)); });
+    station.dialogs.Answer(mrYes,
+                           [&] { EXPECT_FLOAT_EQ(mixOut(), 4) << "nothing written meanwhile"; });
+    rolls.SBSetMixClick();
+    const std::vector<std::string> told = Messages();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].find("Микс окончания: сохранено"), std::string::npos) << told[0];
+    EXPECT_NE(told[1], told[0]) << "the new value is shown";
+    EXPECT_FLOAT_EQ(mixOut(), 5);
 }
 
 TEST_F(AdvRollsWindowTest, TheMarkupEditorShowsTheWaveformWithThePlayer)

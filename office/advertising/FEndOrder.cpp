@@ -144,19 +144,20 @@ void TFrEndOrder::CBRemindChange(int index)
 
 void TFrEndOrder::SBSaveClick()
 {
-    if (const TEndOrdersSave result = SaveEndOrders(lists_, ends_.Due); !result.conflicts.empty()) {
-        if (AskRowConflict("напоминаний об окончании заказов", result.conflicts,
-                           {{"FRemind", "Напомнить"}}) == TRowConflictAnswer::Reread) {
-            for (size_t i = 0; i < ends_.Due.size(); ++i) {
-                TAdvOrderRec& copy = ends_.Due[i];
-                if (TAdvOrderRec* record = lists_.FindOrder(copy.Order, copy.Year))
-                    record->Remind = result.stored[i];
-                copy.Remind = result.merged[i];
-            }
-            ShowLists();
-            return;
+    TEndOrdersSave result;
+    if (!SaveAskingConflicts("напоминаний об окончании заказов", {{"FRemind", "Напомнить"}},
+                             [&](const TRowWrite& mode) {
+                                 result = SaveEndOrders(lists_, ends_.Due, mode);
+                                 return result.conflicts;
+                             })) {
+        for (size_t i = 0; i < ends_.Due.size(); ++i) {
+            TAdvOrderRec& copy = ends_.Due[i];
+            if (TAdvOrderRec* record = lists_.FindOrder(copy.Order, copy.Year))
+                record->Remind = result.stored[i];
+            copy.Remind = result.merged[i];
         }
-        SaveEndOrders(lists_, ends_.Due, TRowWrite::Overwrite);
+        ShowLists();
+        return;
     }
     if (refresh_)
         refresh_();

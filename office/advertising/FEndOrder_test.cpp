@@ -32,6 +32,20 @@ protected:
         AdvTestStation::AddPlacement(kAdvBlockTable, roll, station.Today() + days, order, 2026);
     }
     TAdvCatalogue& Lists() { return AdvManagerWindow()->Lists(); }
+    // Another office saves the reminder of due order 1 in the reminders window.
+    bool OtherOfficeSavesReminderOfOrderOne(int8_t remind)
+    {
+        return RunInChildProcess([&] {
+            TAdvCatalogue lists;
+            lists.SetAllFlags();
+            lists.Updater();
+            std::vector<TAdvOrderRec> due = ReadEndOrders(lists, station.Today()).Due;
+            for (TAdvOrderRec& copy : due)
+                if (copy.Order == 1)
+                    copy.Remind = remind;
+            return SaveEndOrders(lists, due).saved;
+        });
+    }
     // The manager without its daily reminder, which the tests call themselves.
     static void Open()
     {
@@ -146,16 +160,7 @@ TEST_F(OrderOverviewTest, AReminderAnotherOfficeSavedMeanwhileSurvivesOrIsTold)
         Open();
         TFrEndOrder window(Lists(), {}, {});
         ASSERT_TRUE(window.ReadOrderList());
-        ASSERT_TRUE(RunInChildProcess([&] {
-            TAdvCatalogue lists;
-            lists.SetAllFlags();
-            lists.Updater();
-            std::vector<TAdvOrderRec> due = ReadEndOrders(lists, station.Today()).Due;
-            for (TAdvOrderRec& copy : due)
-                if (copy.Order == 1)
-                    copy.Remind = c.other;
-            return SaveEndOrders(lists, due).saved;
-        }));
+        ASSERT_TRUE(OtherOfficeSavesReminderOfOrderOne(c.other));
         for (TAdvOrderRec& copy : window.Due())
             if (copy.Order == 1)
                 copy.Remind = c.mine;
@@ -184,6 +189,44 @@ TEST_F(OrderOverviewTest, AReminderAnotherOfficeSavedMeanwhileSurvivesOrIsTold)
         EXPECT_EQ(Lists().FindOrder(1, 2026)->Remind, c.stored);
         CloseAdvManager();
     }
+}
+
+// Office B saves "По окончанию" for order 1 after office A opened the reminders; A chooses
+// "Не напоминать" and saves; while A's question is up, B saves "Завтра". "Записать" writes
+// nothing over B's new choice, which A was never shown: A is asked again, shown it, and only
+// that answer writes A's choice.
+TEST_F(OrderOverviewTest, AReminderSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    Ending("Acme", "Spring", 1, 0, 3);  // due whatever its reminder
+    Ending("Acme", "Spring", 2, -3, 0);
+    Open();
+    TFrEndOrder window(Lists(), {}, {});
+    ASSERT_TRUE(window.ReadOrderList());
+    const auto orderOne = [] {
+        return AdvTestStation::Rows(kAdvOrderTable, "FRemind", "FOrder")[0];
+    };
+    ASSERT_TRUE(OtherOfficeSavesReminderOfOrderOne(0));
+    for (TAdvOrderRec& copy : window.Due())
+        if (copy.Order == 1)
+            copy.Remind = -1;
+    station.dialogs.clear();
+    station.dialogs.Answer(mrYes, [&] { ASSERT_TRUE(OtherOfficeSavesReminderOfOrderOne(1)); });
+    station.dialogs.Answer(mrYes, [&] {
+        EXPECT_EQ(orderOne(), std::vector<SqlValue>{int64_t{1}}) << "nothing written meanwhile";
+    });
+    window.SBClearClick();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 2u);
+    for (const auto& [i, stored] : {std::pair{0, "По окончанию"}, std::pair{1, "Завтра"}})
+        EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
+                      "Заказ 1/2026, Напомнить: сохранено «" + std::string(stored) +
+                      "», у вас «Не напоминать»"),
+                  std::string::npos)
+            << asked[static_cast<size_t>(i)].message.text;
+    EXPECT_EQ(orderOne(), std::vector<SqlValue>{int64_t{-1}});
+    EXPECT_EQ(Lists().FindOrder(1, 2026)->Remind, -1);
+    CloseAdvManager();
 }
 
 }  // namespace

@@ -245,15 +245,15 @@ void TFr_Agent::SBSaveClick()
     card.Added = EAdd->text().toStdString();
     card.PayMonths = RXMonth->value();
     card.PayPercent = RxProc->value();
-    TAgentSaveResult result = SaveAgentCard(read_, card);
-    if (result.state == TAgentSave::Conflict) {
-        if (AskRowConflict("агента «" + read_.Name + "»", result.conflicts, AgentFieldCaptions) ==
-            TRowConflictAnswer::Reread) {
-            read_ = result.stored;
-            ShowCard(result.merged);
-            return;
-        }
-        result = SaveAgentCard(read_, card, TRowWrite::Overwrite);
+    TAgentSaveResult result;
+    if (!SaveAskingConflicts("агента «" + read_.Name + "»", AgentFieldCaptions,
+                             [&](const TRowWrite& mode) {
+                                 result = SaveAgentCard(read_, card, mode);
+                                 return result.conflicts;
+                             })) {
+        read_ = result.stored;
+        ShowCard(result.merged);
+        return;
     }
     if (result.state == TAgentSave::Refused) {
         texts_.Dialog("ERename", mtError, mbOK, "Агент %s уже существует", {card.Name});

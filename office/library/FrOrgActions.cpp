@@ -185,11 +185,11 @@ void TOrgFrame::ListSongDblClick()
     if (!tools.EditMixModal(copy.Element, true, true))
         return;
     copy.Element.Path = stored;
-    TSongStoreResult result = StoreSongCard(read, copy, TSongOrigin::Base, false, TRowWrite::Check);
-    if (result.state == TSongStore::Conflict &&
-        AskRowConflict(SongRecordText(read), result.conflicts, SongFieldCaptions) ==
-            TRowConflictAnswer::Overwrite)
-        result = StoreSongCard(read, copy, TSongOrigin::Base, false, TRowWrite::Overwrite);
+    TSongStoreResult result;
+    SaveAskingConflicts(SongRecordText(read), SongFieldCaptions, [&](const TRowWrite& mode) {
+        result = StoreSongCard(read, copy, TSongOrigin::Base, false, mode);
+        return result.conflicts;
+    });
     if (result.state == TSongStore::Gone) {
         LibraryMessage(RowGoneText(SongRecordText(read)));
         return;

@@ -17,7 +17,9 @@
 #include "office/library/FrOrg.h"
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTestStation.h"
+#include "office/library/SongStore.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/LockingChild.h"
 #include "shared/media/FileInfo.h"
 #include "shared/media/MediaFileRec.h"
@@ -208,6 +210,45 @@ TEST_F(CommandsTest, TheFrameRunsTheHandedInToolsHistoryAndLastUseReset)
     EXPECT_EQ(S::StoredSong("\\A\\2.MP3").LastUse, 0);
     EXPECT_GT(S::StoredSong("\\A\\1.MP3").LastUse, 0);
     EXPECT_EQ(frame.ParamLabels[7]->text().toStdString(), "В плейлисте: Не использовалась");
+    frame.FormClose();
+}
+
+// Office B stores the mix-in of song 2 while office A has its markup open; A sets another and
+// stores; while A's question is up, B stores a third. "Записать" writes nothing over the value
+// A was never shown: A is asked again, shown it, and only that answer writes A's.
+TEST_F(CommandsTest, AMarkupSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    const std::string path = "\\A\\2.MP3";
+    const auto otherOfficeSets = [&](float mixIn) {
+        return RunInChildProcess([&] {
+            const TSongCard read = S::StoredSong(path);
+            TSongCard card = read;
+            card.Element.Mix.MixIn = mixIn;
+            return StoreSongCard(read, card, TSongOrigin::Base, false, TRowWrite::Check).state ==
+                   TSongStore::Saved;
+        });
+    };
+    TLibraryMixTools tools;
+    tools.EditMixModal = [&](TMediaFileRec& item, bool, bool) {
+        EXPECT_TRUE(otherOfficeSets(3));
+        item.Mix.MixIn = 4;
+        return true;
+    };
+    SetLibraryMixTools(tools);
+    TOrgFrame frame;
+    frame.Init();
+    frame.FindSongInBase(path);
+    station.dialogs.Answer(mrYes, [&] { EXPECT_TRUE(otherOfficeSets(5)); });
+    station.dialogs.Answer(mrYes, [&] {
+        EXPECT_FLOAT_EQ(S::StoredSong(path).Element.Mix.MixIn, 5) << "nothing written meanwhile";
+    });
+    frame.ListSongDblClick();
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].message.text.find("Микс начала: сохранено"), std::string::npos)
+        << asked[0].message.text;
+    EXPECT_NE(asked[1].message.text, asked[0].message.text) << "the new value is shown";
+    EXPECT_FLOAT_EQ(S::StoredSong(path).Element.Mix.MixIn, 4);
     frame.FormClose();
 }
 

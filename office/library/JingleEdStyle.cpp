@@ -135,7 +135,8 @@ std::vector<std::string> TJingleCards::Groups() const
     return groups;
 }
 
-TJingleSave TJingleCards::Save(const std::vector<int>& rows, TRowWrite mode)
+TJingleSave TJingleCards::Save(const std::vector<int>& rows,
+                               const std::vector<TJingleConflict>& overShown)
 {
     TJingleSave result;
     std::vector<bool> saved(Cards.size(), false);
@@ -184,10 +185,14 @@ TJingleSave TJingleCards::Save(const std::vector<int>& rows, TRowWrite mode)
             result.messages.push_back(RowGoneText(RecordText(read->second)));
             continue;
         } else {
+            const auto shown = std::find_if(
+                overShown.begin(), overShown.end(),
+                [&](const TJingleConflict& conflict) { return conflict.Path == path; });
             TRowMerge merge(
                 table, [&](TDataSet& fields) { write(fields, read->second); },
-                [&](TDataSet& fields) { write(fields, card); });
-            if (!merge.Post(mode)) {
+                [&](TDataSet& fields) { write(fields, card); },
+                shown == overShown.end() ? std::vector<TRowConflict>{} : shown->Fields);
+            if (!merge.Post(TRowWrite::Check)) {
                 TJingleConflict conflict{path, merge.Conflicts(), {}, {}};
                 merge.ReadStored([&](TDataSet& fields) { conflict.Stored = element(fields); });
                 merge.ReadMerged([&](TDataSet& fields) { conflict.Merged = element(fields); });
@@ -454,19 +459,25 @@ void TJingleEdStyleForm::SBAMoodClick()
 void TJingleEdStyleForm::BtnSaveClick()
 {
     SBStopClick();
-    TJingleSave result = cards_.Save(SelectedRows(), TRowWrite::Check);
-    std::vector<TJingleConflict> overwrite;
-    for (const TJingleConflict& conflict : result.conflicts) {
-        const std::string record = cards_.RecordText(conflict.Stored);
-        if (AskRowConflict(record, conflict.Fields, ElementFieldCaptions) ==
-            TRowConflictAnswer::Reread)
-            cards_.Reread(conflict);
-        else
-            overwrite.push_back(conflict);
-    }
-    if (!overwrite.empty()) {
-        const TJingleSave again = cards_.Save(cards_.RowsOf(overwrite), TRowWrite::Overwrite);
+    TJingleSave result = cards_.Save(SelectedRows());
+    // Each card's question is asked until the card is saved or re-read: a card another
+    // workplace saved again while its question was up is asked about with the new values.
+    std::vector<TJingleConflict> conflicts = std::move(result.conflicts);
+    while (!conflicts.empty()) {
+        std::vector<TJingleConflict> overwrite;
+        for (const TJingleConflict& conflict : conflicts) {
+            const std::string record = cards_.RecordText(conflict.Stored);
+            if (AskRowConflict(record, conflict.Fields, ElementFieldCaptions) ==
+                TRowConflictAnswer::Reread)
+                cards_.Reread(conflict);
+            else
+                overwrite.push_back(conflict);
+        }
+        if (overwrite.empty())
+            break;
+        TJingleSave again = cards_.Save(cards_.RowsOf(overwrite), overwrite);
         result.messages.insert(result.messages.end(), again.messages.begin(), again.messages.end());
+        conflicts = std::move(again.conflicts);
     }
     for (const std::string& message : result.messages)
         LibraryMessage(message);

@@ -60,8 +60,10 @@ public:
     // A card of an element handed in writes only what changed from the element as read
     // (office/shell/RowMerge.h), and one whose row is gone is not added again; a card for a
     // new file adds its row. The messages of cards refused (a title another file holds, a row
-    // gone) and the conflicts are returned.
-    TJingleSave Save(const std::vector<int>& rows, TRowWrite mode);
+    // gone) and the conflicts are returned. A card of a conflict in `overShown`, answered
+    // "Записать", writes over the values its question showed (TRowWrite::OverShown).
+    TJingleSave Save(const std::vector<int>& rows,
+                     const std::vector<TJingleConflict>& overShown = {});
     // "Перечитать" for a conflict: the card shows the row as stored with the user's other
     // changes, and is read anew.
     void Reread(const TJingleConflict& conflict);

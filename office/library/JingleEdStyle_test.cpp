@@ -86,7 +86,7 @@ TEST_F(JingleCardsTest, SavesCompleteCardsAndRefusesATitleOfAnotherFile)
     d.Path = "\\D.WAV", d.Title = "taken", d.Category = "Ids";  // another file's title
     for (const TMediaFileRec& card : {a, b, c, d})
         cards.Cards.push_back(card);
-    const std::vector<std::string> messages = cards.Save({0, 1, 2, 3}, TRowWrite::Check).messages;
+    const std::vector<std::string> messages = cards.Save({0, 1, 2, 3}).messages;
     EXPECT_EQ(messages,
               (std::vector<std::string>{"Наименование taken уже существует в группе Promos"}));
     EXPECT_EQ(Paths(cards), (std::vector<std::string>{"\\C.WAV", "\\D.WAV"}));
@@ -170,7 +170,7 @@ TEST_F(JingleCardsTest, AnotherOfficesChangeOfAJingleSurvivesOrIsTold)
             TJingleCards other(etJingle);
             other.AddItem(base.LoadElements("", "", esName).Elements.at(0));
             other.Cards[0].Category = "Promos";
-            return other.Save({0}, TRowWrite::Check).messages.empty() && other.Cards.empty();
+            return other.Save({0}).messages.empty() && other.Cards.empty();
         }));
         station.dialogs.clear();
         if (!c.group) {
@@ -209,6 +209,49 @@ TEST_F(JingleCardsTest, AnotherOfficesChangeOfAJingleSurvivesOrIsTold)
         }
         EXPECT_EQ(std::get<std::string>(StationRows(kJinglesTable, "FGroup")[0][0]), c.stored);
     }
+}
+
+// Office B gives the jingle the group "Promos" after office A opened its card; A chooses
+// "News" and saves; while A's question is up, B gives it "Ads". "Записать" writes nothing over
+// B's new group, which A was never shown: A is asked again, shown it, and only that answer
+// writes A's group.
+TEST_F(JingleCardsTest, AGroupSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    Tone("Morning.wav");
+    AddStationRow(kJinglesTable,
+                  {{"FGroup", "Ids"}, {"FName", "Morning"}, {"FPath", "\\MORNING.WAV"}});
+    const TElementBase base(JingleBaseKind);
+    const auto otherOfficeSaves = [&](const char* group) {
+        return RunInChildProcess([&] {
+            TJingleCards other(etJingle);
+            other.AddItem(base.LoadElements("", "", esName).Elements.at(0));
+            other.Cards[0].Category = group;
+            return other.Save({0}).messages.empty() && other.Cards.empty();
+        });
+    };
+    const auto storedGroup = [] {
+        return std::get<std::string>(StationRows(kJinglesTable, "FGroup")[0][0]);
+    };
+    TJingleCards cards(etJingle);
+    cards.AddItem(base.LoadElements("", "", esName).Elements.at(0));
+    TJingleEdStyleForm form(cards);
+    ASSERT_TRUE(otherOfficeSaves("Promos"));
+    cards.Cards[0].Category = "News";
+    station.dialogs.clear();
+    station.dialogs.Answer(mrYes, [&] { ASSERT_TRUE(otherOfficeSaves("Ads")); });
+    station.dialogs.Answer(mrYes,
+                           [&] { EXPECT_EQ(storedGroup(), "Ads") << "nothing written meanwhile"; });
+    form.LbArray->setCurrentRow(0);
+    form.BtnSaveClick();
+    EXPECT_TRUE(cards.Cards.empty());
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 2u);
+    for (const auto& [i, group] : {std::pair{0, "Promos"}, std::pair{1, "Ads"}})
+        EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
+                      "Группа: сохранено «" + std::string(group) + "», у вас «News»"),
+                  std::string::npos)
+            << asked[static_cast<size_t>(i)].message.text;
+    EXPECT_EQ(storedGroup(), "News");
 }
 
 }  // namespace

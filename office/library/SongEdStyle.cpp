@@ -774,18 +774,17 @@ void TSongEdStyleForm::BtnSaveClick()
         const TReadCard read = ReadCard(card);
         TSongStoreResult result;
         try {
-            result = StoreSongCard(read.Card, card, read.Origin, false, TRowWrite::Check);
-            if (result.state == TSongStore::Conflict) {
-                if (AskRowConflict(SongRecordText(read.Card), result.conflicts,
-                                   SongFieldCaptions) == TRowConflictAnswer::Reread) {
-                    // The card stays in the batch as the row is now, with the user's other
-                    // changes, which the next save writes.
-                    ReadCards[UpperCaseText(card.Element.Path.view())] = {result.stored,
-                                                                          TSongOrigin::Base};
-                    card = result.merged;
-                    continue;
-                }
-                result = StoreSongCard(read.Card, card, read.Origin, false, TRowWrite::Overwrite);
+            if (!SaveAskingConflicts(
+                    SongRecordText(read.Card), SongFieldCaptions, [&](const TRowWrite& mode) {
+                        result = StoreSongCard(read.Card, card, read.Origin, false, mode);
+                        return result.conflicts;
+                    })) {
+                // The card stays in the batch as the row is now, with the user's other
+                // changes, which the next save writes.
+                ReadCards[UpperCaseText(card.Element.Path.view())] = {result.stored,
+                                                                      TSongOrigin::Base};
+                card = result.merged;
+                continue;
             }
         } catch (const std::exception& failure) {
             ShowError("Карточка " + card.Element.Path.str() +

@@ -66,7 +66,7 @@ TSongStoreResult StoreSongCard(const TSongCard& read, const TSongCard& card, TSo
     }
     TRowMerge merge(
         table, [&](TDataSet& row) { PutSongRecord(row, read, false, false); },
-        [&](TDataSet& row) { PutSongRecord(row, card, false, resetLastUse); });
+        [&](TDataSet& row) { PutSongRecord(row, card, false, resetLastUse); }, mode.Shown());
     if (!merge.Post(mode)) {
         result.state = TSongStore::Conflict;
         result.conflicts = merge.Conflicts();

@@ -225,6 +225,32 @@ TEST_F(SongStoreTest, ACategoryBothOfficesChoseIsToldInTheCardEditor)
     }
 }
 
+// Office B chose "Поп" for the song after office A read it; A chooses "Джаз" and saves; while
+// A's question is up, B chooses "Шансон". "Записать" writes nothing over B's new choice,
+// which A was never shown: A is asked again, shown it, and only that answer writes A's.
+TEST_F(SongStoreTest, ACategorySavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    station.dialogs.clear();
+    const bool stored = EditInTheCardEditor(
+        [] { ASSERT_TRUE(SecondOfficeSetsCategory("Поп")); },
+        [&](TSongEdStyleForm& editor) {
+            ChooseCategory(editor, "Джаз");
+            station.dialogs.Answer(mrYes, [] { ASSERT_TRUE(SecondOfficeSetsCategory("Шансон")); });
+            station.dialogs.Answer(mrYes, [] {
+                EXPECT_EQ(Stored().Element.Category.str(), "Шансон") << "nothing written meanwhile";
+            });
+        });
+    EXPECT_TRUE(stored);
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 3u) << "two questions, and the editor";
+    for (const auto& [i, category] : {std::pair{0, "Поп"}, std::pair{1, "Шансон"}})
+        EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
+                      "Категория: сохранено «" + std::string(category) + "», у вас «Джаз»"),
+                  std::string::npos)
+            << asked[static_cast<size_t>(i)].message.text;
+    EXPECT_EQ(Stored().Element.Category.str(), "Джаз");
+}
+
 // A song another office deleted meanwhile is told by the editor and kept in its list; the
 // commands over the chosen songs pass it by; none of them adds it again.
 TEST_F(SongStoreTest, ASongDeletedMeanwhileIsNotAddedAgain)

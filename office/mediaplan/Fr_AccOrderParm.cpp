@@ -63,7 +63,7 @@ TAccountParamsSave StoreAccountParams(TAdvOrderRec& order, const std::string& gr
     const TAccountParams typed{grid, discount};
     TRowMerge merge(
         orders, [&](TDataSet& row) { WriteParams(row, read); },
-        [&](TDataSet& row) { WriteParams(row, typed); });
+        [&](TDataSet& row) { WriteParams(row, typed); }, mode.Shown());
     if (!merge.Post(mode)) {
         result.conflicts = merge.Conflicts();
         merge.ReadStored([&](TDataSet& row) { ReadParams(row, result.stored); });
@@ -174,18 +174,17 @@ void TF_AccOrderParm::SBSaveClick()
     const double discount = RBDiscount->isChecked() ? EDiscount->value() : 0;
     const std::string grid =
         CBPayTable->currentIndex() >= 0 ? CBPayTable->currentText().toStdString() : "";
-    TAccountParamsSave result =
-        StoreAccountParams(order_, grid, discount, CBClientDefault->isChecked());
-    if (!result.conflicts.empty()) {
-        if (AskRowConflict("заказа " + OrderNumberText(order_.Order, order_.Year), result.conflicts,
-                           AccountParamsCaptions) == TRowConflictAnswer::Reread) {
-            order_.PayTable = result.stored.Grid;
-            order_.Discount = result.stored.Discount;
-            ShowParams(result.merged);
-            return;
-        }
-        result = StoreAccountParams(order_, grid, discount, CBClientDefault->isChecked(),
-                                    TRowWrite::Overwrite);
+    TAccountParamsSave result;
+    if (!SaveAskingConflicts("заказа " + OrderNumberText(order_.Order, order_.Year),
+                             AccountParamsCaptions, [&](const TRowWrite& mode) {
+                                 result = StoreAccountParams(order_, grid, discount,
+                                                             CBClientDefault->isChecked(), mode);
+                                 return result.conflicts;
+                             })) {
+        order_.PayTable = result.stored.Grid;
+        order_.Discount = result.stored.Discount;
+        ShowParams(result.merged);
+        return;
     }
     if (!result.saved) {
         DataBaseMessage(result.message, mtError, mbOKOnly);

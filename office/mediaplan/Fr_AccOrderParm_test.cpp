@@ -51,6 +51,16 @@ protected:
         order->PayTable = grid;
         order->Discount = discount;
     }
+    // Another office saves the account parameters of order 1/2026.
+    static bool OtherOfficeSaves(const std::string& grid, double discount)
+    {
+        return RunInChildProcess([&] {
+            TAdvCatalogue lists;
+            lists.SetAllFlags();
+            lists.Updater();
+            return StoreAccountParams(*lists.FindOrder(1, 2026), grid, discount, false).saved;
+        });
+    }
     // Runs the dialog with the script acting on it before "Сохранить" is pressed.
     bool SaveWith(TAccount& account, const std::function<void(TF_AccOrderParm&)>& edit)
     {
@@ -239,14 +249,7 @@ TEST_F(AccOrderParmTest, AnotherOfficesChangeOfTheOrderSurvivesOrIsTold)
         s.station.dialogs.clear();
         s.station.dialogs.AnswerForm([&](QDialog& form) {
             auto& dialog = static_cast<TF_AccOrderParm&>(form);
-            EXPECT_TRUE(RunInChildProcess([&] {
-                TAdvCatalogue lists;
-                lists.SetAllFlags();
-                lists.Updater();
-                return StoreAccountParams(*lists.FindOrder(1, 2026), c.otherGrid, c.otherDiscount,
-                                          false)
-                    .saved;
-            }));
+            EXPECT_TRUE(OtherOfficeSaves(c.otherGrid, c.otherDiscount));
             dialog.CBPayTable->setCurrentIndex(dialog.CBPayTable->findText("Дешевая"));
             if (c.answer != mrNone)
                 s.station.dialogs.Answer(c.answer);
@@ -277,6 +280,53 @@ TEST_F(AccOrderParmTest, AnotherOfficesChangeOfTheOrderSurvivesOrIsTold)
         }
     }
 }
+// Office B saves the order's grid while office A has its account parameters open; A chooses
+// another grid and saves; while A's question is up, B saves a third grid. "Записать" writes
+// nothing over the grid A was never shown: A is asked again, shown it; "Записать" then writes
+// A's grid, "Перечитать" shows B's.
+TEST_F(AccOrderParmTest, AGridSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    AdvTestStation::AddFlatPriceGrid("Третья", 100.0);
+    AdvTestStation::AddFlatPriceGrid("Четвертая", 100.0);
+    const auto grid = [](const char* name) {
+        return std::vector<SqlValue>{std::string(name), 0.0};
+    };
+    for (const TModalResult second : {mrYes, mrNo}) {
+        SCOPED_TRACE(second == mrYes ? "written" : "re-read");
+        SetOrder("Сетка", 0);
+        TAccount account(plan);
+        account.SetOrder(order);
+        s.station.dialogs.clear();
+        s.station.dialogs.AnswerForm([&](QDialog& form) {
+            auto& dialog = static_cast<TF_AccOrderParm&>(form);
+            EXPECT_TRUE(OtherOfficeSaves("Третья", 0));
+            dialog.CBPayTable->setCurrentIndex(dialog.CBPayTable->findText("Дешевая"));
+            s.station.dialogs.Answer(mrYes, [&] { EXPECT_TRUE(OtherOfficeSaves("Четвертая", 0)); });
+            s.station.dialogs.Answer(second, [&] {
+                EXPECT_EQ(Stored(kAdvOrderTable, "FOrder"), grid("Четвертая"))
+                    << "nothing written meanwhile";
+            });
+            dialog.findChild<QPushButton*>("SBSave")->click();
+            if (second == mrNo) {
+                EXPECT_EQ(dialog.result(), 0) << "the dialog stays open";
+                EXPECT_EQ(dialog.CBPayTable->currentText().toStdString(), "Четвертая");
+                dialog.reject();
+            }
+            return static_cast<TModalResult>(dialog.result());
+        });
+        EXPECT_EQ(EditAccountParams(account, *order), second == mrYes);
+        EXPECT_EQ(Stored(kAdvOrderTable, "FOrder"),
+                  grid(second == mrYes ? "Дешевая" : "Четвертая"));
+        const auto& asked = s.station.dialogs.asked();
+        ASSERT_EQ(asked.size(), 3u) << "two questions, and the form";
+        for (const auto& [i, stored] : {std::pair{0, "Третья"}, std::pair{1, "Четвертая"}})
+            EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
+                          "По тарифам: сохранено «" + std::string(stored) + "», у вас «Дешевая»"),
+                      std::string::npos)
+                << asked[static_cast<size_t>(i)].message.text;
+    }
+}
+
 // The order deleted by another office while its parameters are open: saving tells it, closes
 // the dialog unsaved and adds no row.
 TEST_F(AccOrderParmTest, AnOrderDeletedMeanwhileIsToldAndNotAddedAgain)

@@ -283,7 +283,8 @@ TDefaultFadersSave WriteDefaultFaders(const TDefaultFaders& read, TRowWrite mode
     const auto merge = [&](size_t i) {
         return TRowMerge(
             table, [&](TDataSet& row) { WriteEntry(row, read.Entries[i]); },
-            [&](TDataSet& row) { WriteEntry(row, DefaultFaders.Entries[i]); });
+            [&](TDataSet& row) { WriteEntry(row, DefaultFaders.Entries[i]); },
+            mode.ShownOf(DefaultFadeTypes[i].Caption));
     };
     // The type index of the current row when it is a "Default" row, else -1.
     const auto defaultIndex = [&] {
@@ -424,7 +425,7 @@ TLevelDefaultsSave WriteLevelDefaults(int type, const TLevelDefaults& read,
         // The fades in the row stay; of the levels, what the user changed from `read`.
         TRowMerge merge(
             table, [&](TDataSet& row) { write(row, read); },
-            [&](TDataSet& row) { write(row, levels); });
+            [&](TDataSet& row) { write(row, levels); }, mode.Shown());
         result.written = merge.Post(mode);
         result.conflicts = merge.Conflicts();
         merge.ReadStored(take(result.stored));
@@ -707,18 +708,17 @@ void TFr_DefaultMix::ShowAutoMix()
 
 bool TFr_DefaultMix::WriteKeys()
 {
-    if (const TDefaultFadersSave result = WriteDefaultFaders(opened_, TRowWrite::Check);
-        !result.conflicts.empty()) {
-        if (AskRowConflict("настроек фейдов по умолчанию", result.conflicts, DefaultFadeCaptions) ==
-            TRowConflictAnswer::Reread) {
-            opened_ = result.stored;
-            DefaultFaders = result.merged;
-            ShowEntry(current_);
-            return false;
-        }
-        WriteDefaultFaders(opened_, TRowWrite::Overwrite);
-    }
-    return true;
+    TDefaultFadersSave result;
+    if (SaveAskingConflicts("настроек фейдов по умолчанию", DefaultFadeCaptions,
+                            [&](const TRowWrite& mode) {
+                                result = WriteDefaultFaders(opened_, mode);
+                                return result.conflicts;
+                            }))
+        return true;
+    opened_ = result.stored;
+    DefaultFaders = result.merged;
+    ShowEntry(current_);
+    return false;
 }
 
 void TFr_DefaultMix::BtnSaveClick()

@@ -442,6 +442,47 @@ TEST_F(DefaultMixTest, AnotherOfficesDefaultFadesSurviveOrAreTold)
     }
 }
 
+// Office B saves the songs' start volume 50 after office A opened the default fades; A types 35
+// and saves; while A's question is up, B saves 60. "Записать" writes nothing over B's new value,
+// which A was never shown: A is asked again, shown it, and only that answer writes A's.
+TEST_F(DefaultMixTest, AFadeSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    CreateFaderTable({{0, "Default", 20, 30, 0.5, 1.5, 2.5, 2, 1.2, false, -300, -1200, true}});
+    DefaultFaders = TDefaultFaders{};
+    const auto otherOfficeSaves = [](int startVolume) {
+        return RunInChildProcess([startVolume] {
+            LoadDefaultFaders();
+            const TDefaultFaders read = DefaultFaders;
+            DefaultFaders.Entries[static_cast<size_t>(DefaultFadeIndex(etMusic))].StartVolume =
+                startVolume;
+            return WriteDefaultFaders(read, TRowWrite::Check).saved;
+        });
+    };
+    station.dialogs.clear();
+    station.dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFr_DefaultMix&>(dialog);
+        EXPECT_TRUE(otherOfficeSaves(50));
+        form.SEStartVol->setValue(35);
+        station.dialogs.Answer(mrYes, [&] { EXPECT_TRUE(otherOfficeSaves(60)); });
+        station.dialogs.Answer(mrYes, [&] {
+            EXPECT_EQ(DefaultRows(etMusic).at(0).startVol, 60) << "nothing written meanwhile";
+        });
+        form.BtnSave->click();
+        return static_cast<TModalResult>(form.result());
+    });
+    ShowDefaultMixSettings();
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 3u) << "two questions, and the window";
+    EXPECT_EQ(asked.back().answer, mrOk);
+    for (const auto& [i, stored] : {std::pair{0, "50"}, std::pair{1, "60"}})
+        EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
+                      "Песни, Фейд начала, громкость (%): сохранено «" + std::string(stored) +
+                      "», у вас «35»"),
+                  std::string::npos)
+            << asked[static_cast<size_t>(i)].message.text;
+    EXPECT_EQ(DefaultRows(etMusic).at(0).startVol, 35);
+}
+
 TEST_F(DefaultMixTest, CancelWritesNothing)
 {
     CreateFaderTable({{0, "Default", 20, 30, 0.5, 1.5, 2.5, 2, 1.2, false}});

@@ -652,17 +652,16 @@ void TFSetMixWave::SaveClick()
     // A change typed just before saving is saved as it is shown.
     ApplyPendingAmplification(true);
     WriteFadeEditSettings(Settings(), read_);
-    const TLevelDefaultsSave levels =
-        WriteFadeLevelTargets(Model.item.Kind, levelsRead_, levels_, TRowWrite::Check);
-    if (!levels.conflicts.empty()) {
-        if (AskRowConflict("уровней по умолчанию", levels.conflicts, LevelDefaultCaptions) ==
-            TRowConflictAnswer::Reread) {
-            levelsRead_ = FadeLevelTargets(levels.stored);
-            levels_ = FadeLevelTargets(levels.merged);
-            SetRmsMode(levels_.RmsMode);
-            return;
-        }
-        WriteFadeLevelTargets(Model.item.Kind, levelsRead_, levels_, TRowWrite::Overwrite);
+    TLevelDefaultsSave levels;
+    if (!SaveAskingConflicts(
+            "уровней по умолчанию", LevelDefaultCaptions, [&](const TRowWrite& mode) {
+                levels = WriteFadeLevelTargets(Model.item.Kind, levelsRead_, levels_, mode);
+                return levels.conflicts;
+            })) {
+        levelsRead_ = FadeLevelTargets(levels.stored);
+        levels_ = FadeLevelTargets(levels.merged);
+        SetRmsMode(levels_.RmsMode);
+        return;
     }
     if (shapeChanged_ && autoPicked_)
         SetTypeMixShapeName(Model.item.Kind, CBShape->currentText().toStdString());

@@ -19,6 +19,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/rtl/Clock.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ShippedLanguage.h"
@@ -395,6 +396,44 @@ TEST_F(FadeEditorTest, SettingsAndLevelTargetsAreReadAtOpeningAndWrittenOnSaving
     const TFadeLevelTargets targets = ReadFadeLevelTargets(etMusic);
     EXPECT_TRUE(targets.RmsMode);
     EXPECT_EQ(targets.RmsTarget, -1250);
+}
+
+// Office B stores the songs' peak target after office A opened the fade editor; A sets another
+// and saves; while A's question is up, B stores a third. "Записать" writes nothing over the
+// target A was never shown: A is asked again, shown it, and only that answer writes A's.
+TEST_F(FadeEditorTest, ALevelStoredAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    ASSERT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
+    ASSERT_TRUE(StoreLevelDefaults(etMusic, {-300, -1200, false}));
+    const auto otherOfficeStores = [](int peak) {
+        return RunInChildProcess([peak] {
+            const TFadeLevelTargets read = ReadFadeLevelTargets(etMusic);
+            TFadeLevelTargets mine = read;
+            mine.PeakTarget = peak;
+            return WriteFadeLevelTargets(etMusic, read, mine, TRowWrite::Check).written;
+        });
+    };
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        EXPECT_TRUE(otherOfficeStores(-100));
+        form.SETarget->setValue(-5);
+        dialogs.Answer(mrYes, [&] { EXPECT_TRUE(otherOfficeStores(-200)); });
+        dialogs.Answer(mrYes, [&] {
+            EXPECT_EQ(ReadFadeLevelTargets(etMusic).PeakTarget, -200)
+                << "nothing written meanwhile";
+        });
+        form.BtnSave->click();
+        return TModalResult(form.result());
+    });
+    ASSERT_TRUE(EditMixModal(item, true, true, &player));
+    const auto& asked = dialogs.asked();
+    ASSERT_EQ(asked.size(), 3u) << "two questions, and the editor";
+    for (const auto& [i, stored] : {std::pair{0, "-100"}, std::pair{1, "-200"}})
+        EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
+                      "Уровень пика: сохранено «" + std::string(stored) + "», у вас «-500»"),
+                  std::string::npos)
+            << asked[static_cast<size_t>(i)].message.text;
+    EXPECT_EQ(ReadFadeLevelTargets(etMusic).PeakTarget, -500);
 }
 
 TEST_F(FadeEditorTest, AValueTypedKeyByKeyIsTakenWhole)

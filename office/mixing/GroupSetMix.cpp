@@ -505,15 +505,13 @@ void TFGroupSetMix::ApplyForm()
 
 bool TFGroupSetMix::SaveModes()
 {
-    const TLevelDefaultsSave saved =
-        SaveGroupLevelDefaults(type_, levelsRead_, GroupMixSettings, TRowWrite::Check);
-    if (saved.conflicts.empty())
+    TLevelDefaultsSave saved;
+    if (SaveAskingConflicts(
+            "уровней по умолчанию", LevelDefaultCaptions, [&](const TRowWrite& mode) {
+                saved = SaveGroupLevelDefaults(type_, levelsRead_, GroupMixSettings, mode);
+                return saved.conflicts;
+            }))
         return true;
-    if (AskRowConflict("уровней по умолчанию", saved.conflicts, LevelDefaultCaptions) ==
-        TRowConflictAnswer::Overwrite) {
-        SaveGroupLevelDefaults(type_, levelsRead_, GroupMixSettings, TRowWrite::Overwrite);
-        return true;
-    }
     levelsRead_ = saved.stored;
     SetGroupLevels(GroupMixSettings, saved.merged);
     ShowLevelMode();

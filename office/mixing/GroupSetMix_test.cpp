@@ -307,6 +307,48 @@ TEST_F(GroupSoundTest, LevelDefaultsAnotherOfficeStoredMeanwhileSurviveOrAreTold
     }
 }
 
+// Office B stores the songs' RMS target -10 after office A opened the group sound; A sets -14
+// and runs; while A's question is up, B stores -8. "Записать" writes nothing over B's new
+// target, which A was never shown: A is asked again, shown it, and only that answer writes A's.
+TEST_F(GroupSoundTest, ALevelStoredAgainWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    ASSERT_TRUE(StoreLevelDefaults(etMusic, {-300, -1200, false}));
+    GroupMixSettings = TGroupMixSettings{};
+    const auto otherOfficeStores = [](int rms) {
+        return RunInChildProcess([rms] {
+            TGroupMixSettings other;
+            const TLevelDefaults read = LoadGroupLevelDefaults(etMusic, other);
+            other.LevelMode = 2;
+            other.PeakTarget = -3;
+            other.RmsTarget = static_cast<float>(rms / 100.0);
+            return SaveGroupLevelDefaults(etMusic, read, other, TRowWrite::Check).written;
+        });
+    };
+    station.dialogs.clear();
+    AnswerChooser(mrOk);
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& window = static_cast<TFGroupSetMix&>(form);
+        EXPECT_TRUE(otherOfficeStores(-1000));
+        Radio(window.RGLevel, 3)->click();
+        window.SELevel->setValue(-14);
+        station.dialogs.Answer(mrYes, [&] { EXPECT_TRUE(otherOfficeStores(-800)); });
+        station.dialogs.Answer(mrYes, [&] {
+            EXPECT_EQ(ReadLevelDefaults(etMusic)->RmsLevel, -800) << "nothing written meanwhile";
+        });
+        window.BtnRun->click();
+        return window.result();
+    });
+    ASSERT_TRUE(ShowGroupSetMix(etMusic));
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 4u) << "the chooser, two questions, the window";
+    for (const auto& [i, stored] : {std::pair{1, "-1000"}, std::pair{2, "-800"}})
+        EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
+                      "Уровень RMS: сохранено «" + std::string(stored) + "», у вас «-1400»"),
+                  std::string::npos)
+            << asked[static_cast<size_t>(i)].message.text;
+    EXPECT_EQ(ReadLevelDefaults(etMusic)->RmsLevel, -1400);
+}
+
 TEST_F(GroupSoundTest, ManualValuesAndShiftsComeFromTheirEditorsAndClosingStoresNothing)
 {
     AnswerChooser(mrCancel);

@@ -77,21 +77,44 @@ bool SameStoredValue(const SqlValue& a, const SqlValue& b)
     return a == b;
 }
 
-TRowMerge::TRowMerge(TDataSet& row, const TRowWriter& asRead, const TRowWriter& asTyped) : row_(row)
+TRowWrite TRowWrite::OverShown(std::vector<TRowConflict> shown)
+{
+    TRowWrite write(Check);
+    write.shown_ = std::move(shown);
+    return write;
+}
+
+std::vector<TRowConflict> TRowWrite::ShownOf(const std::string& record) const
+{
+    std::vector<TRowConflict> of;
+    for (const TRowConflict& conflict : shown_)
+        if (conflict.Record == record)
+            of.push_back(conflict);
+    return of;
+}
+
+TRowMerge::TRowMerge(TDataSet& row, const TRowWriter& asRead, const TRowWriter& asTyped,
+                     const std::vector<TRowConflict>& shown)
+    : row_(row)
 {
     const std::vector<SqlValue> stored = RowValues(row);
     const std::vector<SqlValue> read = Written(row, asRead);
     typed_ = Written(row, asTyped);
+    const auto answered = [&](const std::string& column, const SqlValue& value) {
+        return std::any_of(shown.begin(), shown.end(), [&](const TRowConflict& conflict) {
+            return conflict.Column == column && SameStoredValue(conflict.StoredValue, value);
+        });
+    };
     for (size_t i = 0; i < stored.size(); ++i) {
+        const TField& field = row.Fields(static_cast<int>(i));
         const bool changed = !SameStoredValue(read[i], typed_[i]);
         const bool conflicting = changed && !SameStoredValue(stored[i], read[i]) &&
-                                 !SameStoredValue(stored[i], typed_[i]);
+                                 !SameStoredValue(stored[i], typed_[i]) &&
+                                 !answered(field.FieldName(), stored[i]);
         changed_.push_back(changed);
         conflicting_.push_back(conflicting);
-        if (conflicting) {
-            const TField& field = row.Fields(static_cast<int>(i));
-            conflicts_.push_back({{}, field.FieldName(), Shown(field), {}});
-        }
+        if (conflicting)
+            conflicts_.push_back({{}, field.FieldName(), Shown(field), {}, stored[i]});
     }
     if (conflicts_.empty())
         return;
@@ -171,6 +194,18 @@ TRowConflictAnswer AskRowConflict(const std::string& record,
         "останутся в окне.";
     return Dialogs().MessageDialog(request) == mrYes ? TRowConflictAnswer::Overwrite
                                                      : TRowConflictAnswer::Reread;
+}
+
+bool SaveAskingConflicts(const std::string& record, const std::vector<TRowFieldCaption>& captions,
+                         const std::function<std::vector<TRowConflict>(const TRowWrite&)>& save)
+{
+    std::vector<TRowConflict> conflicts = save(TRowWrite::Check);
+    while (!conflicts.empty()) {
+        if (AskRowConflict(record, conflicts, captions) == TRowConflictAnswer::Reread)
+            return false;
+        conflicts = save(TRowWrite::OverShown(std::move(conflicts)));
+    }
+    return true;
 }
 
 std::string RowGoneText(const std::string& record)

@@ -12,7 +12,10 @@
 // - A column the user changed that another workplace also changed meanwhile, to another value,
 //   is a conflict: nothing of the row is written, and the window asks the user
 //   (AskRowConflict), naming each such field with both values:
-//   "Записать" saves again, the user's values over the other workplace's in those columns too;
+//   "Записать" saves again, the user's values over the values the question showed in those
+//   columns (TRowWrite::OverShown); a column another workplace changed again meanwhile, or
+//   one the user changed that another workplace changed since, is a conflict again and is
+//   asked about with its new value (SaveAskingConflicts asks until none is left);
 //   "Перечитать" writes nothing: the window takes the row as it is stored now as its row as
 //   read, and shows it with the user's changes that met no conflict, so that the next save
 //   writes those.
@@ -43,19 +46,42 @@ struct TRowConflict {
     std::string Column;
     std::string Stored;  // as the other workplace left it, as text
     std::string Mine;
+    SqlValue StoredValue;  // Stored as the column holds it
 };
 
-enum class TRowWrite : uint8_t {
-    Check,      // a conflict writes nothing
-    Overwrite,  // the user's values go over the other workplace's
+// How a save meets what another workplace wrote meanwhile into the columns the user changed.
+class TRowWrite {
+public:
+    enum TKind : uint8_t {
+        Check,      // a conflict writes nothing
+        Overwrite,  // the user's values go over whatever is stored
+    };
+    TRowWrite(TKind kind)
+        : kind_(kind) {}  // NOLINT(google-explicit-constructor): a kind is a write
+    // The user answered "Записать" to a question that showed `shown`: a Check that takes the
+    // user's values over those values; a column holding another value by now is a conflict.
+    static TRowWrite OverShown(std::vector<TRowConflict> shown);
+
+    bool operator==(TKind kind) const { return kind_ == kind; }
+    // The conflicts the question showed; of a save over several rows, those of one row (their
+    // Record).
+    const std::vector<TRowConflict>& Shown() const { return shown_; }
+    std::vector<TRowConflict> ShownOf(const std::string& record) const;
+
+private:
+    TKind kind_;
+    std::vector<TRowConflict> shown_;
 };
 
 class TRowMerge {
 public:
     // `row` stands on the row, found again under the save's held tables. `asRead` writes the
     // record as the window read it, `asTyped` as the user left it; the columns they write
-    // differently are the user's changes. Leaves `row` as it found it.
-    TRowMerge(TDataSet& row, const TRowWriter& asRead, const TRowWriter& asTyped);
+    // differently are the user's changes. A changed column still holding the value `shown`
+    // for it (TRowWrite::Shown) is no conflict: the user chose to write over that value.
+    // Leaves `row` as it found it.
+    TRowMerge(TDataSet& row, const TRowWriter& asRead, const TRowWriter& asTyped,
+              const std::vector<TRowConflict>& shown = {});
 
     const std::vector<TRowConflict>& Conflicts() const { return conflicts_; }
 
@@ -118,6 +144,13 @@ enum class TRowConflictAnswer : uint8_t { Overwrite, Reread };
 TRowConflictAnswer AskRowConflict(const std::string& record,
                                   const std::vector<TRowConflict>& conflicts,
                                   const std::vector<TRowFieldCaption>& captions);
+
+// Saves through `save`, asking about the conflicts it gives until none is left: first with
+// Check; after each "Записать" again over the values that question showed, so that a value
+// another workplace saved while the question was up is asked about in turn. False when the
+// user chose "Перечитать" (nothing more written); true when `save` gave no conflict.
+bool SaveAskingConflicts(const std::string& record, const std::vector<TRowFieldCaption>& captions,
+                         const std::function<std::vector<TRowConflict>(const TRowWrite&)>& save);
 
 // A row the save no longer finds: "Запись <record> не найдена: ..."
 std::string RowGoneText(const std::string& record);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/sql/Table.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
 
@@ -66,6 +68,111 @@ TEST(RowMerge, OnlyWhatTheUserChangedIsWrittenAndWhatBothChangedIsAsked)
             EXPECT_EQ(table.FieldByName("FStartTime").AsFloat(), 1.2)
                 << "a float read back is no change";
         }
+}
+
+// A column the user changed, stored now as `stored` after the window read "A", saved over the
+// value a question showed: the user's "C" goes in only over the value shown.
+TEST(RowMerge, AnAnsweredSaveWritesOnlyOverTheValueTheQuestionShowed)
+{
+    struct Case {
+        const char* name;
+        const char* shown;
+        const char* stored;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"still the value shown", "B", "B", false},
+        {"changed again since", "B", "D", true},
+        {"changed back to the value read", "B", "A", false},
+    };
+    TempFolder folder;
+    const std::string path = folder.file("DefaultFader.db").string();
+    ASSERT_TRUE(CreateTable(path, kDefaultFaderTable));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTable table;
+        table.TableName = path;
+        table.Open();
+        table.EmptyTable();
+        table.Append();
+        table.FieldByName("FName").SetAsString(c.stored);
+        table.Post();
+        const auto put = [](const char* value) {
+            return [value](TDataSet& row) { row.FieldByName("FName").SetAsString(value); };
+        };
+        const TRowWrite shown =
+            TRowWrite::OverShown({{{}, "FName", c.shown, "C", SqlValue(std::string(c.shown))}});
+        TRowMerge merge(table, put("A"), put("C"), shown.Shown());
+        ASSERT_EQ(merge.Conflicts().size(), c.conflict ? 1u : 0u);
+        if (c.conflict) {
+            EXPECT_EQ(merge.Conflicts()[0].Stored, c.stored);
+        }
+        EXPECT_EQ(merge.Post(shown), !c.conflict);
+        EXPECT_EQ(table.FieldByName("FName").AsString(), c.conflict ? c.stored : "C");
+    }
+}
+
+// Office A saves "C" over the "A" it read, after office B saved "B"; while A's question is up, B
+// saves "D". "Записать" writes nothing over "D", which A never saw: A is asked again, shown
+// "D", and its answer then decides.
+TEST(RowMerge, AValueSavedWhileTheQuestionIsUpIsAskedAboutAgain)
+{
+    TempFolder folder;
+    const std::string path = folder.file("DefaultFader.db").string();
+    ASSERT_TRUE(CreateTable(path, kDefaultFaderTable));
+    const auto storeName = [&](const std::string& value) {
+        TTable table;
+        table.TableName = path;
+        table.Open();
+        table.Edit();
+        table.FieldByName("FName").SetAsString(value);
+        table.Post();
+        return true;
+    };
+    const auto stored = [&] {
+        TTable table;
+        table.TableName = path;
+        table.Open();
+        return table.FieldByName("FName").AsString();
+    };
+    for (const TModalResult second : {mrYes, mrNo}) {
+        SCOPED_TRACE(second == mrYes ? "written" : "re-read");
+        {
+            TTable table;
+            table.TableName = path;
+            table.Open();
+            table.EmptyTable();
+            table.Append();
+            table.FieldByName("FName").SetAsString("A");
+            table.Post();
+        }
+        ASSERT_TRUE(RunInChildProcess([&] { return storeName("B"); }));
+        ScriptedDialogService dialogs;
+        ScopedDialogService installed(dialogs);
+        dialogs.Answer(mrYes,
+                       [&] { ASSERT_TRUE(RunInChildProcess([&] { return storeName("D"); })); });
+        dialogs.Answer(second, [&] { EXPECT_EQ(stored(), "D") << "nothing written over D"; });
+        const bool written =
+            SaveAskingConflicts("записи", {{"FName", "Имя"}}, [&](const TRowWrite& mode) {
+                TTable table;
+                table.TableName = path;
+                table.Open();
+                TRowMerge merge(
+                    table, [](TDataSet& row) { row.FieldByName("FName").SetAsString("A"); },
+                    [](TDataSet& row) { row.FieldByName("FName").SetAsString("C"); }, mode.Shown());
+                merge.Post(mode);
+                return merge.Conflicts();
+            });
+        EXPECT_EQ(written, second == mrYes);
+        EXPECT_EQ(stored(), second == mrYes ? "C" : "D");
+        ASSERT_EQ(dialogs.asked().size(), 2u);
+        EXPECT_NE(dialogs.asked()[0].message.text.find("Имя: сохранено «B», у вас «C»"),
+                  std::string::npos)
+            << dialogs.asked()[0].message.text;
+        EXPECT_NE(dialogs.asked()[1].message.text.find("Имя: сохранено «D», у вас «C»"),
+                  std::string::npos)
+            << dialogs.asked()[1].message.text;
+    }
 }
 
 }  // namespace

@@ -225,7 +225,12 @@ TModalResult QtDialogService::RunModal(QDialog& form)
 
 void ScriptedDialogService::Answer(TModalResult result)
 {
-    script_.push_back(Step{result, {}});
+    script_.push_back(Step{result, {}, {}});
+}
+
+void ScriptedDialogService::Answer(TModalResult result, std::function<void()> meanwhile)
+{
+    script_.push_back(Step{result, {}, std::move(meanwhile)});
 }
 
 void ScriptedDialogService::AnswerForm(FormScript script)
@@ -260,6 +265,8 @@ TModalResult ScriptedDialogService::MessageDialog(const MessageDialogRequest& re
         script_.pop_front();
         if (step.form)
             throw std::logic_error("a form script was queued but a message dialog was asked: " + request.text);
+        if (step.meanwhile)
+            step.meanwhile();
         asked.answer = step.result;
         asked.scripted = true;
     }
@@ -278,6 +285,8 @@ TModalResult ScriptedDialogService::RunModal(QDialog& form)
     } else {
         Step step = std::move(script_.front());
         script_.pop_front();
+        if (step.meanwhile)
+            step.meanwhile();
         asked.answer = step.form ? step.form(form) : step.result;
         asked.scripted = true;
     }

@@ -133,6 +133,9 @@ public:
 
     // The next dialog, message or form, answers with this result.
     void Answer(TModalResult result);
+    // The same, after running `meanwhile` while the dialog is up: what happens elsewhere
+    // (another workplace's save) before the user answers.
+    void Answer(TModalResult result, std::function<void()> meanwhile);
     // The next dialog must be a form: the script acts on it (clicks, typing, timer ticks)
     // and returns the form's modal result.
     void AnswerForm(FormScript script);
@@ -149,6 +152,7 @@ private:
     struct Step {
         TModalResult result = mrNone;
         FormScript form;
+        std::function<void()> meanwhile;
     };
 
     std::deque<Step> script_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,6 +53,21 @@ TEST(Dialogs, ScriptedServiceAnswersInOrderAndRecords)
     EXPECT_EQ(script.asked()[1].answer, mrYes);
     EXPECT_EQ(script.unansweredCount(), 0u);
     EXPECT_EQ(script.pendingAnswers(), 0u);
+}
+
+// What happens elsewhere while a dialog is up runs before the dialog's answer is given.
+TEST(Dialogs, AScriptedAnswerRunsWhatHappensMeanwhileFirst)
+{
+    ScriptedDialogService script;
+    ScopedDialogService installed(script);
+    std::vector<std::string> events;
+    script.Answer(mrYes, [&] { events.push_back("meanwhile"); });
+    script.Answer(mrOk, [&] { events.push_back("form meanwhile"); });
+    events.push_back(Dialogs().MessageDialog(Question("q", mbYesNo)) == mrYes ? "yes" : "no");
+    QDialog form;
+    events.push_back(Dialogs().RunModal(form) == mrOk ? "ok" : "cancel");
+    EXPECT_EQ(events, (std::vector<std::string>{"meanwhile", "yes", "form meanwhile", "ok"}));
+    EXPECT_EQ(script.unansweredCount(), 0u);
 }
 
 TEST(Dialogs, UnscriptedDialogsGetTheSafeAnswer)
