@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -27,10 +30,12 @@
 #include "office/advertising/FOrder.h"
 #include "office/advertising/F_AddOrder.h"
 #include "office/advertising/F_Agent.h"
+#include "office/shell/OfficeTypes.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/WindowPlace.h"
 #include "platform/ui/GuardedApplication.h"
 #include "shared/ErrorReport.h"
 #include "shared/station/FRMessage.h"
@@ -497,4 +502,26 @@ TEST_F(AdvMainTest, AManagerThatCannotOpenLeavesNothingOpenAndItsErrorIsReported
     ASSERT_NE(AdvManagerWindow(), nullptr);
     EXPECT_TRUE(AdvManagerWindow()->isVisible());
     EXPECT_EQ(report.Errors().size(), 1u);
+}
+
+// A place stored at a workplace with a larger screen is fitted on this one before the manager
+// is shown: its whole frame, title bar included, lies on the screen's free area.
+TEST_F(AdvMainTest, APlaceStoredOnALargerScreenIsFittedOnThisOne)
+{
+    const TWindowSystem saved = WindowSystem();
+    const auto restore = qScopeGuard([&] { WindowSystem() = saved; });
+    // A panel takes the bottom of this screen; the window manager's frame is not there yet.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect freeArea = screen.adjusted(0, 0, 0, -40);
+    WindowSystem().FreeAreas = [freeArea] { return QList<QRect>{freeArea}; };
+    WindowSystem().FrameMargins = [](const QWidget&) { return QMargins(1, 20, 1, 1); };
+    WindowSystem().Frame = [](const QWidget&) -> std::optional<QRect> { return std::nullopt; };
+    for (const QPoint stored : {QPoint(0, 0), QPoint(24, -20), QPoint(3000, 900)}) {
+        WriteWindowPos(TFAdvMain::PlaceIndex, std::array{stored.x(), stored.y(), 1342, 740});
+        TFAdvMain window;
+        const QRect frame = WindowFrameRect(window);
+        EXPECT_TRUE(freeArea.contains(frame))
+            << "stored at " << stored.x() << "," << stored.y() << ": frame at " << frame.x() << ","
+            << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
 }

@@ -5,29 +5,36 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
+
+Q_DECLARE_METATYPE(TFrameKeeper)
 
 namespace {
 
-// A window manager frames a window shown a moment ago, or much later on a busy machine; the
-// window is looked at every 50 ms, for 5 s at most (a window it never frames, as a frameless
-// one, is checked as it stands then). Until it is framed, a place asked for may still be taken
-// for the client's own (Qt asks for a frame place only until the window's size changes), so
-// one checked too early can end up with its title bar above the screen.
-constexpr int FramePollMs = 50;
-constexpr int FramePolls = 100;
+// A window manager that leaves a frame off the screen after this many asks in a row keeps it
+// there; asking it again would only repeat the exchange.
+constexpr int MaxUnansweredAsks = 3;
 
-// The frame asked for a window placed before the window manager framed it, and the client
-// size it was given: the margins were only assumed then, so the place is asked again with the
-// real ones once it is framed.
-constexpr const char* WantedFrameProperty = "zmWantedFrame";
-constexpr const char* PlacedSizeProperty = "zmPlacedSize";
+// What the window's keeper knows, kept with the window so that it goes with it.
+constexpr const char* KeeperProperty = "zmFrameKeeper";
+
+TFrameKeeper KeeperOf(const QWidget& window)
+{
+    return window.property(KeeperProperty).value<TFrameKeeper>();
+}
+
+void SetKeeper(QWidget& window, const TFrameKeeper& keeper)
+{
+    if (!(KeeperOf(window) == keeper))
+        window.setProperty(KeeperProperty, QVariant::fromValue(keeper));
+}
 
 QList<QRect> QtFreeAreas()
 {
@@ -40,19 +47,20 @@ QList<QRect> QtFreeAreas()
     return areas;
 }
 
-// Once the window manager has framed a window, Qt knows its frame.
-bool IsFramed(const QWidget& window)
+// The margins the window manager put around the window, asked of Qt's window, which learns
+// them when the window manager publishes them (the widget's own copy is only renewed at its
+// next move or resize). None while it is not framed: a window not yet reparented into a frame
+// shows neither a border at its left nor a title bar.
+std::optional<QMargins> FramedMargins(const QWidget& window)
 {
-    return window.testAttribute(Qt::WA_WState_Created) &&
-           window.frameGeometry() != window.geometry();
-}
-
-QMargins MarginsSeen(const QWidget& window)
-{
-    const QRect client = window.geometry();
-    const QRect frame = window.frameGeometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
+    const QWindow* handle = window.windowHandle();
+    if (!window.testAttribute(Qt::WA_WState_Created) || !handle || !handle->handle())
+        return std::nullopt;
+    const QMargins margins = handle->frameMargins();
+    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0 ||
+        (margins.left() == 0 && margins.top() == 0))
+        return std::nullopt;
+    return margins;
 }
 
 // The margins of the last framed window stand for those of a window not framed yet; before
@@ -65,17 +73,18 @@ QMargins& LastMarginsSeen()
 
 std::optional<QRect> QtFrame(const QWidget& window)
 {
-    if (!IsFramed(window))
+    const std::optional<QMargins> margins = FramedMargins(window);
+    if (!margins)
         return std::nullopt;
-    return window.frameGeometry();
+    return window.windowHandle()->geometry().marginsAdded(*margins);
 }
 
 QMargins QtFrameMargins(const QWidget& window)
 {
     if (!window.isWindow() || (window.windowFlags() & Qt::FramelessWindowHint))
         return {};
-    if (IsFramed(window))
-        return LastMarginsSeen() = MarginsSeen(window);
+    if (const std::optional<QMargins> margins = FramedMargins(window))
+        return LastMarginsSeen() = *margins;
     if (!LastMarginsSeen().isNull())
         return LastMarginsSeen();
     return {0,
@@ -161,6 +170,42 @@ TWindowRequest RequestForFrame(const QRect& wanted, const QSize& minimumClient,
     return request;
 }
 
+void TFrameKeeper::AskedUnframed(const QRect& frame, QSize client)
+{
+    wanted_ = frame;
+    wantedClient_ = client;
+}
+
+void TFrameKeeper::Seen(const std::optional<QRect>& frame, const QList<QRect>& screens)
+{
+    if (frame && FitFrameOnScreen(*frame, screens) == *frame)
+        unansweredAsks_ = 0;
+}
+
+std::optional<QRect> TFrameKeeper::Answered(const std::optional<QRect>& frame, QSize client,
+                                            const QList<QRect>& screens)
+{
+    if (!frame)
+        return std::nullopt;
+    QRect ask = *frame;
+    if (wanted_) {
+        // Asked with assumed margins: the frame asked for is asked again with the real ones,
+        // so a place stored from the frame comes back the same at every start. A window the
+        // program has resized since keeps its size and gets the place alone.
+        ask = client == wantedClient_ ? *wanted_ : QRect(wanted_->topLeft(), frame->size());
+        wanted_.reset();
+    }
+    const QRect fitted = FitFrameOnScreen(ask, screens);
+    if (fitted == *frame) {
+        unansweredAsks_ = 0;
+        return std::nullopt;
+    }
+    if (unansweredAsks_ >= MaxUnansweredAsks)
+        return std::nullopt;
+    ++unansweredAsks_;
+    return fitted;
+}
+
 TWindowSystem& WindowSystem()
 {
     static TWindowSystem system{QtFreeAreas, QtFrameMargins, QtFrame};
@@ -171,10 +216,8 @@ QRect WindowFrameRect(const QWidget& window)
 {
     if (const std::optional<QRect> frame = WindowSystem().Frame(window))
         return *frame;
-    // Not framed yet: a window's position is its frame's (as Qt moves top-level windows).
-    const QMargins margins = WindowSystem().FrameMargins(window);
-    return {window.pos(), window.size() + QSize(margins.left() + margins.right(),
-                                                margins.top() + margins.bottom())};
+    // Not framed yet: the client with the margins it is expected to get.
+    return FrameOfClient(window.geometry(), WindowSystem().FrameMargins(window));
 }
 
 QPoint WindowFramePosition(const QWidget& window)
@@ -184,19 +227,20 @@ QPoint WindowFramePosition(const QWidget& window)
 
 void PlaceWindow(QWidget& window, const QRect& frame)
 {
+    const QMargins margins = WindowSystem().FrameMargins(window);
     const TWindowRequest request =
-        RequestForFrame(frame, window.minimumSize(), WindowSystem().FrameMargins(window),
-                        WindowSystem().FreeAreas());
+        RequestForFrame(frame, window.minimumSize(), margins, WindowSystem().FreeAreas());
     if (request.Minimum != window.minimumSize())
         window.setMinimumSize(request.Minimum);
-    window.resize(request.Client.size().boundedTo(window.maximumSize()));
-    // Qt places a top-level window by its frame, before it is framed too: the window manager
-    // is asked to put the frame's corner there.
-    const QMargins margins = WindowSystem().FrameMargins(window);
-    window.move(FrameOfClient(request.Client, margins).topLeft());
+    // The client's own place is asked for, never the frame's: Qt asks the window manager for a
+    // frame place only until the window's size next changes, and then for the same point as
+    // the client's, so a window resized before it was framed would end up with its title bar
+    // above the asked place.
+    window.setGeometry(request.Client);
     if (!WindowSystem().Frame(window)) {
-        window.setProperty(WantedFrameProperty, frame);
-        window.setProperty(PlacedSizeProperty, window.size());
+        TFrameKeeper keeper = KeeperOf(window);
+        keeper.AskedUnframed(frame, window.size());
+        SetKeeper(window, keeper);
     }
 }
 
@@ -255,15 +299,27 @@ std::optional<QRect> TWindowPlaces::LeftAt(const QWidget& window) const
 bool TWindowPlaces::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() &&
-        !event->spontaneous()) {
+    if (watched->isWidgetType()) {
         auto& window = static_cast<QWidget&>(*watched);
-        if (Watched(window)) {
+        if ((type == QEvent::Show || type == QEvent::Hide) && !event->spontaneous() &&
+            Watched(window)) {
             if (type == QEvent::Show) {
                 Shown(window);
             } else if (const std::string key = PlaceKey(window); !key.empty()) {
                 leftAt_[key] = WindowFrameRect(window);
             }
+        } else if ((type == QEvent::Move || type == QEvent::Resize) && event->spontaneous() &&
+                   window.isVisible() && Watched(window)) {
+            // The window manager has moved or resized the window.
+            Answer(window);
+        }
+    } else if (type == QEvent::Expose && watched->isWindowType()) {
+        // The window manager shows a window once it has framed it.
+        const auto* handle = static_cast<const QWindow*>(watched);
+        if (handle->handle() && handle->isVisible()) {
+            if (QWidget* window = QWidget::find(handle->winId());
+                window && window->isVisible() && Watched(*window))
+                Answer(*window);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -285,43 +341,39 @@ void TWindowPlaces::Shown(QWidget& window)
         // The window manager places it; only its size must fit the screen.
         FitWindowSize(window);
     }
-    CheckWhenFramed(window, FramePolls);
+    CheckSoon(window);
 }
 
-void TWindowPlaces::CheckWhenFramed(QWidget& window, int checksLeft)
+void TWindowPlaces::Answer(QWidget& window)
 {
-    QTimer::singleShot(FramePollMs, this, [this, window = QPointer<QWidget>(&window), checksLeft] {
-        if (!window || !window->isVisible() || !Watched(*window))
-            return;
-        if (WindowSystem().Frame(*window) || checksLeft <= 1)
-            Framed(*window);
-        else
-            CheckWhenFramed(*window, checksLeft - 1);
-    });
+    TFrameKeeper keeper = KeeperOf(window);
+    keeper.Seen(WindowSystem().Frame(window), WindowSystem().FreeAreas());
+    SetKeeper(window, keeper);
+    CheckSoon(window);
 }
 
-void TWindowPlaces::Framed(QWidget& window)
+void TWindowPlaces::CheckSoon(QWidget& window)
 {
-    const QVariant wanted = window.property(WantedFrameProperty);
-    if (wanted.isValid() && WindowSystem().Frame(window)) {
-        // Placed with assumed margins: the frame asked for is asked again with the real ones,
-        // so a place stored from the frame comes back the same at every start. A window the
-        // program has resized since keeps its size and gets the place alone.
-        const bool sizeKept = window.property(PlacedSizeProperty).toSize() == window.size();
-        window.setProperty(WantedFrameProperty, QVariant());
-        window.setProperty(PlacedSizeProperty, QVariant());
-        if (sizeKept)
-            PlaceWindow(window, wanted.toRect());
-        else
-            PlaceWindowFrame(window, wanted.toRect().topLeft());
-        // The frame it gets is checked too: a window manager that took this ask for the
-        // client's place as well would leave the title bar above the screen.
-        CheckWhenFramed(window, FramePolls);
+    if (!checkPending_.insert(&window).second)
         return;
-    }
-    // Framed now: its real frame is checked, wherever the window manager put it.
-    const QRect frame = WindowFrameRect(window);
-    const QRect fitted = FitFrameOnScreen(frame, WindowSystem().FreeAreas());
-    if (fitted != frame)
-        PlaceWindow(window, fitted);
+    QMetaObject::invokeMethod(
+        this,
+        [this, raw = &window, window = QPointer<QWidget>(&window)] {
+            checkPending_.erase(raw);
+            if (window)
+                Check(*window);
+        },
+        Qt::QueuedConnection);
+}
+
+void TWindowPlaces::Check(QWidget& window)
+{
+    if (!window.isVisible() || !Watched(window))
+        return;
+    TFrameKeeper keeper = KeeperOf(window);
+    const std::optional<QRect> ask =
+        keeper.Answered(WindowSystem().Frame(window), window.size(), WindowSystem().FreeAreas());
+    SetKeeper(window, keeper);
+    if (ask)
+        PlaceWindow(window, *ask);
 }
