@@ -10,11 +10,11 @@
 #include <vector>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -35,8 +35,8 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
-#include "platform/ui/WindowPlace.h"
 #include "platform/ui/GuardedApplication.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/ErrorReport.h"
 #include "shared/station/FRMessage.h"
 

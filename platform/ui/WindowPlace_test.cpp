@@ -106,7 +106,10 @@ TEST(WindowPlace, AFrameKeeperMovesEveryFrameLeftOffTheScreenOntoIt)
         {"framed late, the place asked taken for the client's",
          atTop,
          launcher,
-         {{{}, launcher, {}}, {{}, launcher, {}}, {titleBarAbove, launcher, atTop}, {atTop, launcher, {}}}},
+         {{{}, launcher, {}},
+          {{}, launcher, {}},
+          {titleBarAbove, launcher, atTop},
+          {atTop, launcher, {}}}},
         {"the place asked before framing asked again with the real margins",
          QRect(200, 150, 600, 424),
          QSize(600, 400),
@@ -142,7 +145,10 @@ TEST(WindowPlace, AFrameKeeperMovesEveryFrameLeftOffTheScreenOntoIt)
           {titleBarAbove, launcher, atTop},
           {titleBarAbove, launcher, {}},
           {titleBarAbove, launcher, {}}}},
-        {"larger than the screen", {}, {}, {{QRect(-20, 10, 1400, 800), QSize(1398, 779), Screen1366}}},
+        {"larger than the screen",
+         {},
+         {},
+         {{QRect(-20, 10, 1400, 800), QSize(1398, 779), Screen1366}}},
     };
     for (const auto& c : cases) {
         TFrameKeeper keeper;
@@ -266,6 +272,25 @@ protected:
         return window;
     }
 
+    // The launcher as it starts: its frame place asked before the window manager framed it,
+    // slid open, and put with the place taken for the client's: its title bar lies above.
+    static std::unique_ptr<QWidget> SlidOpenLauncher()
+    {
+        auto launcher = MakeWindow("Launcher");
+        launcher->resize(300, 62);
+        PlaceWindowFrame(*launcher, QPoint(0, 0));
+        launcher->setFixedSize(10, 62);
+        for (int step = 0; step <= 10; ++step) {
+            launcher->setFixedSize(523 / 6 + 523 * step / 16, 62);
+            if (step == 0)
+                launcher->show();
+            QApplication::processEvents();
+        }
+        launcher->setFixedSize(523, 62);
+        LateWindowManager::PutClient(*launcher, QPoint(0, 0));
+        return launcher;
+    }
+
     TWindowSystem saved_;
 };
 
@@ -331,8 +356,7 @@ TEST_P(WindowPlacesTest, AWindowFramedLateWithItsTitleBarAboveTheScreenIsMovedOn
     ProcessEventsFor(400);
     manager.PutClient(*launcher, QPoint(0, 0));
     manager.FrameIt(*launcher);
-    EXPECT_TRUE(ProcessEventsUntil(
-        [&] { return screen.contains(FrameOf(*launcher)); }))
+    EXPECT_TRUE(ProcessEventsUntil([&] { return screen.contains(FrameOf(*launcher)); }))
         << "frame at " << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y();
     EXPECT_EQ(FrameOf(*launcher).topLeft(), QPoint(0, 0));
 }
@@ -372,18 +396,10 @@ TEST_P(WindowPlacesTest, AWindowResizedAfterItsPlaceWasAskedGetsThePlaceAndKeeps
     TWindowPlaces places;
     const QMargins real(1, 23, 1, 1);
     LateWindowManager manager(real, QMargins(0, 24, 0, 0));
-    auto launcher = MakeWindow("Launcher");
-    launcher->resize(300, 62);
-    PlaceWindowFrame(*launcher, QPoint(0, 0));
-    launcher->setFixedSize(10, 62);
-    launcher->show();
-    launcher->setFixedSize(523, 62);
-    // The window manager takes the asked place for the client's: the title bar is above.
-    manager.PutClient(*launcher, QPoint(0, 0));
+    auto launcher = SlidOpenLauncher();
     manager.FrameIt(*launcher);
     const QRect expected(QPoint(0, 0), QSize(523, 62).grownBy(real));
-    EXPECT_TRUE(ProcessEventsUntil(
-        [&] { return FrameOf(*launcher) == expected; }))
+    EXPECT_TRUE(ProcessEventsUntil([&] { return FrameOf(*launcher) == expected; }))
         << "frame at " << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y();
 }
 
@@ -404,27 +420,22 @@ TEST_P(WindowPlacesTest, APlaceAskedAgainAtFramingIsCheckedOnceMore)
                 --left;
                 auto* window = static_cast<QWidget*>(watched);
                 QTimer::singleShot(0, window, [window] {
-                    window->setGeometry(QRect(window->geometry().topLeft() -
-                                                  QPoint(Frame.left(), Frame.top()),
-                                              window->size()));
+                    window->setGeometry(
+                        QRect(window->geometry().topLeft() - QPoint(Frame.left(), Frame.top()),
+                              window->size()));
                 });
             }
             return false;
         }
     };
-    auto launcher = MakeWindow("Launcher");
-    launcher->resize(300, 62);
-    PlaceWindowFrame(*launcher, QPoint(0, 0));
-    launcher->setFixedSize(10, 62);
-    launcher->show();
-    launcher->setFixedSize(523, 62);
-    manager.PutClient(*launcher, QPoint(0, 0));
+    auto launcher = SlidOpenLauncher();
     ClientPlaceTaker taker;
     launcher->installEventFilter(&taker);
     manager.FrameIt(*launcher);
-    EXPECT_TRUE(ProcessEventsUntil(
-        [&] { return taker.left == 0 && FrameOf(*launcher).topLeft() == QPoint(0, 0); }))
-        << "frame at " << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y()
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return taker.left == 0 && FrameOf(*launcher).topLeft() == QPoint(0, 0);
+    })) << "frame at "
+        << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y()
         << (taker.left == 0 ? "" : ", the place was not asked again at framing");
 }
 
@@ -437,20 +448,8 @@ TEST_P(WindowPlacesTest, AWindowFramedLateAndAnsweredAgainEndsWithItsFrameOnTheS
     TWindowPlaces places;
     const QRect screen = GetParam();
     LateWindowManager manager(Frame, QMargins(0, 24, 0, 0));
-    auto launcher = MakeWindow("Launcher");
-    launcher->resize(300, 62);
-    PlaceWindowFrame(*launcher, QPoint(0, 0));
-    launcher->setFixedSize(10, 62);
-    for (int step = 0; step <= 10; ++step) {
-        launcher->setFixedSize(523 / 6 + 523 * step / 16, 62);
-        if (step == 0)
-            launcher->show();
-        QApplication::processEvents();
-    }
-    launcher->setFixedSize(523, 62);
+    auto launcher = SlidOpenLauncher();
     const auto onScreen = [&] { return screen.contains(FrameOf(*launcher)); };
-
-    manager.PutClient(*launcher, QPoint(0, 0));
     manager.FrameIt(*launcher);
     EXPECT_TRUE(ProcessEventsUntil(onScreen))
         << "framed: frame at " << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y();
