@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 Q_DECLARE_METATYPE(TFrameKeeper)
 
 namespace {
@@ -196,11 +198,9 @@ std::optional<QRect> TFrameKeeper::Answered(const std::optional<QRect>& frame, Q
         wanted_.reset();
     }
     const QRect fitted = FitFrameOnScreen(ask, screens);
-    if (fitted == *frame) {
-        unansweredAsks_ = 0;
-        return std::nullopt;
-    }
-    if (unansweredAsks_ >= MaxUnansweredAsks)
+    // Only an answer tells that a move asked was made: the frame as it stands may be the one
+    // asked for last, which Qt reports until the window manager answers.
+    if (fitted == *frame || unansweredAsks_ >= MaxUnansweredAsks)
         return std::nullopt;
     ++unansweredAsks_;
     return fitted;
@@ -281,10 +281,12 @@ void CentreOnScreen(QWidget& window)
 TWindowPlaces::TWindowPlaces(QObject* parent) : QObject(parent)
 {
     qApp->installEventFilter(this);
+    qApp->installNativeEventFilter(this);
 }
 
 TWindowPlaces::~TWindowPlaces()
 {
+    qApp->removeNativeEventFilter(this);
     qApp->removeEventFilter(this);
 }
 
@@ -323,6 +325,25 @@ bool TWindowPlaces::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool TWindowPlaces::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    // An X window manager publishes the frame it put around a window as a property of the
+    // window. Qt reads the margins from it but tells the window nothing, and a window framed
+    // where the program asked for it is not moved either: the window is looked at once Qt has
+    // taken the property in. A property's change is no answer to a move (Qt changes some
+    // itself when it asks for one).
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    if (QWidget* window = QWidget::find(change->window);
+        window && window->isVisible() && Watched(*window))
+        CheckSoon(*window);
+    return false;
 }
 
 void TWindowPlaces::Shown(QWidget& window)

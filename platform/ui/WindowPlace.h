@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QMargins>
 #include <QObject>
@@ -65,7 +66,7 @@ public:
 private:
     std::optional<QRect> wanted_;
     QSize wantedClient_;
-    // Moves asked in a row with no frame on the screen seen since.
+    // Moves asked in a row with no frame on the screen seen in an answer since.
     int unansweredAsks_ = 0;
 };
 
@@ -98,11 +99,11 @@ void PlaceWindowFrame(QWidget& window, QPoint position);
 void CentreOnScreen(QWidget& window);
 
 // Watches every top-level window of the application: each one shown is fitted on a screen,
-// and its frame is looked at again at each answer of the window manager (framing, moves and
-// resizes), however late they come; and a named window closed and later shown again, also as a
-// new object of the same class, comes back to the frame it was left with, unless the program
-// placed it itself. One per program, made in main().
-class TWindowPlaces : public QObject {
+// and its frame is looked at again at each answer of the window manager (framing, the frame's
+// margins published, moves and resizes), however late they come; and a named window closed and
+// later shown again, also as a new object of the same class, comes back to the frame it was left
+// with, unless the program placed it itself. One per program, made in main().
+class TWindowPlaces : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit TWindowPlaces(QObject* parent = nullptr);
     ~TWindowPlaces() override;
@@ -112,6 +113,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void Shown(QWidget& window);
