@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QVariant>
@@ -184,6 +185,11 @@ void TFrameKeeper::Seen(const std::optional<QRect>& frame, const QList<QRect>& s
         unansweredAsks_ = 0;
 }
 
+void TFrameKeeper::ProgramChanged()
+{
+    unansweredAsks_ = 0;
+}
+
 std::optional<QRect> TFrameKeeper::Answered(const std::optional<QRect>& frame, QSize client,
                                             const QList<QRect>& screens)
 {
@@ -310,10 +316,15 @@ bool TWindowPlaces::eventFilter(QObject* watched, QEvent* event)
             } else if (const std::string key = PlaceKey(window); !key.empty()) {
                 leftAt_[key] = WindowFrameRect(window);
             }
-        } else if ((type == QEvent::Move || type == QEvent::Resize) && event->spontaneous() &&
-                   window.isVisible() && Watched(window)) {
-            // The window manager has moved or resized the window.
-            Answer(window);
+        } else if ((type == QEvent::Move || type == QEvent::Resize) && window.isVisible() &&
+                   Watched(window)) {
+            // The window manager has moved or resized the window, or the program has: Qt tells
+            // no answer that gives the window the place it already believes it has, so one to a
+            // resize made with a stale place would go unseen.
+            if (event->spontaneous())
+                Answer(window);
+            else if (!asking_)
+                Changed(window);
         }
     } else if (type == QEvent::Expose && watched->isWindowType()) {
         // The window manager shows a window once it has framed it.
@@ -373,6 +384,14 @@ void TWindowPlaces::Answer(QWidget& window)
     CheckSoon(window);
 }
 
+void TWindowPlaces::Changed(QWidget& window)
+{
+    TFrameKeeper keeper = KeeperOf(window);
+    keeper.ProgramChanged();
+    SetKeeper(window, keeper);
+    CheckSoon(window);
+}
+
 void TWindowPlaces::CheckSoon(QWidget& window)
 {
     if (!checkPending_.insert(&window).second)
@@ -395,6 +414,8 @@ void TWindowPlaces::Check(QWidget& window)
     const std::optional<QRect> ask =
         keeper.Answered(WindowSystem().Frame(window), window.size(), WindowSystem().FreeAreas());
     SetKeeper(window, keeper);
-    if (ask)
+    if (ask) {
+        const QScopedValueRollback<bool> asking(asking_, true);
         PlaceWindow(window, *ask);
+    }
 }

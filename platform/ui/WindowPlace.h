@@ -56,6 +56,9 @@ public:
     // An answer as it comes: a frame wholly on the screen shows that the window manager moves
     // the window when asked.
     void Seen(const std::optional<QRect>& frame, const QList<QRect>& screens);
+    // The program itself moved or resized the window: what the window manager answers to that
+    // is a new exchange.
+    void ProgramChanged();
     // The window as it stands after the answers that came: its frame (none while it is not
     // framed) and its client size. Gives the frame to ask for, if any.
     std::optional<QRect> Answered(const std::optional<QRect>& frame, QSize client,
@@ -119,6 +122,8 @@ private:
     void Shown(QWidget& window);
     // The window manager has answered: framed, moved or resized the window.
     void Answer(QWidget& window);
+    // The program has moved or resized the window: it is looked at once that is answered.
+    void Changed(QWidget& window);
     // One look at the window once the events now waiting have been handled: a burst of
     // answers is looked at once, as it stands after the last of them.
     void CheckSoon(QWidget& window);
@@ -126,4 +131,6 @@ private:
 
     std::map<std::string, QRect> leftAt_;
     std::set<const QWidget*> checkPending_;
+    // A place asked by the look at a window is under way (its own events are no news).
+    bool asking_ = false;
 };

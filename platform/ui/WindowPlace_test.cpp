@@ -80,12 +80,14 @@ TEST(WindowPlace, AMinimumLargerThanTheScreenGivesWay)
 }
 
 // A window manager's answers in turn, and the frame the keeper asks for after each.
-// An answer only seen (as it comes) is not looked at for a frame to ask for.
+// An answer only seen (as it comes) is not looked at for a frame to ask for; one after the
+// program's own resize comes after a new exchange.
 struct Answer {
     std::optional<QRect> frame;
     QSize client;
     std::optional<QRect> ask;
     bool seenOnly = false;
+    bool afterProgramResize = false;
 };
 
 TEST(WindowPlace, AFrameKeeperMovesEveryFrameLeftOffTheScreenOntoIt)
@@ -145,6 +147,22 @@ TEST(WindowPlace, AFrameKeeperMovesEveryFrameLeftOffTheScreenOntoIt)
           {titleBarAbove, launcher, atTop},
           {titleBarAbove, launcher, {}},
           {titleBarAbove, launcher, {}}}},
+        {"the program resizes it between answers left off the screen",
+         {},
+         {},
+         {{titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop, false, true},
+          {titleBarAbove, launcher, {}}}},
+        {"the program resizes it between answers left off the screen",
+         {},
+         {},
+         {{titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop, false, true},
+          {titleBarAbove, launcher, {}}}},
         {"larger than the screen",
          {},
          {},
@@ -156,6 +174,8 @@ TEST(WindowPlace, AFrameKeeperMovesEveryFrameLeftOffTheScreenOntoIt)
             keeper.AskedUnframed(*c.askedUnframed, c.askedClient);
         for (size_t i = 0; i < c.answers.size(); ++i) {
             const Answer& a = c.answers[i];
+            if (a.afterProgramResize)
+                keeper.ProgramChanged();
             if (a.seenOnly)
                 keeper.Seen(a.frame, {Screen1366});
             else
