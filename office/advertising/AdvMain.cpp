@@ -18,6 +18,7 @@
 #include "office/shell/Selradio.h"
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
@@ -99,7 +100,10 @@ TFAdvMain::TFAdvMain(QWidget* parent)
 
     std::array<int, 4> place{0, 0, 900, 760};
     ReadWindowPos(PlaceIndex, place);
-    setGeometry(place[0], place[1], std::max(place[2], MinWidth), std::max(place[3], MinHeight));
+    // Stored as the frame's corner and the client's size (as closing keeps them); put back
+    // fitted on the screen it is opened on, which may be smaller than the one it was left on.
+    resize(std::max(place[2], MinWidth), std::max(place[3], MinHeight));
+    PlaceWindowFrame(*this, QPoint(place[0], place[1]));
 
     PC->setCurrentWidget(F_AdvClient);
     const TDailyCleanupResult cleanup = ClearOldBlocks(

@@ -16,9 +16,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -30,6 +33,7 @@
 #include "office/advertising/FOrder.h"
 #include "office/advertising/F_AddOrder.h"
 #include "office/advertising/F_Agent.h"
+#include "office/shell/OfficeTypes.h"
 #include "platform/db/paradox/FailingFiles.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/testing/ChildProcess.h"
@@ -39,6 +43,7 @@
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/GuardedApplication.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/ErrorReport.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/FRMessage.h"
@@ -616,4 +621,26 @@ TEST_F(AdvMainTest, AManagerThatCannotOpenLeavesNothingOpenAndItsErrorIsReported
     ASSERT_NE(AdvManagerWindow(), nullptr);
     EXPECT_TRUE(AdvManagerWindow()->isVisible());
     EXPECT_EQ(report.Errors().size(), 1u);
+}
+
+// A place stored at a workplace with a larger screen is fitted on this one before the manager
+// is shown: its whole frame, title bar included, lies on the screen's free area.
+TEST_F(AdvMainTest, APlaceStoredOnALargerScreenIsFittedOnThisOne)
+{
+    const TWindowSystem saved = WindowSystem();
+    const auto restore = qScopeGuard([&] { WindowSystem() = saved; });
+    // A panel takes the bottom of this screen; the window manager's frame is not there yet.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect freeArea = screen.adjusted(0, 0, 0, -40);
+    WindowSystem().FreeAreas = [freeArea] { return QList<QRect>{freeArea}; };
+    WindowSystem().FrameMargins = [](const QWidget&) { return QMargins(1, 20, 1, 1); };
+    WindowSystem().Frame = [](const QWidget&) -> std::optional<QRect> { return std::nullopt; };
+    for (const QPoint stored : {QPoint(0, 0), QPoint(24, -20), QPoint(3000, 900)}) {
+        WriteWindowPos(TFAdvMain::PlaceIndex, std::array{stored.x(), stored.y(), 1342, 740});
+        TFAdvMain window;
+        const QRect frame = WindowFrameRect(window);
+        EXPECT_TRUE(freeArea.contains(frame))
+            << "stored at " << stored.x() << "," << stored.y() << ": frame at " << frame.x() << ","
+            << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
 }

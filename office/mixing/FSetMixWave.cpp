@@ -25,6 +25,7 @@
 #include "office/mixing/FSetMixEditor.h"
 #include "office/mixing/SetMix.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
@@ -396,7 +397,9 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     const QRect screen = this->screen()->availableGeometry();
     const TFadeEditPlace place =
         LimitFadeEditPlace(settings_.Place, screen.width(), screen.height());
-    setGeometry(place.Left, place.Top, place.Width, place.Height);
+    // Stored as the client's rectangle; its frame is put wholly on the screen.
+    PlaceWindow(*this, FrameOfClient(QRect(place.Left, place.Top, place.Width, place.Height),
+                                     WindowSystem().FrameMargins(*this)));
     led_->SetLedMode(uint8_t(settings_.Led));
     pps_ = std::max(1.0, 900 / (length > 29 ? 30.0 : length - 2 * m));
     viewStart_ = m;

@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSlider>
 
 #include "office/mixing/DefaultMix.h"
@@ -22,6 +25,7 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/ShippedLanguage.h"
 #include "shared/audio/FAutoAmplif.h"
 #include "shared/audio/MixShapes.h"
@@ -575,6 +579,29 @@ TEST_P(FadeEditorLanguage, ThePlayButtonsHintsSpeakTheLanguage)
         return mrCancel;
     });
     EXPECT_FALSE(EditMixModal(item, true, true, &player));
+}
+
+// A place stored at a workplace with a larger screen is fitted on this one before the editor
+// is shown: its whole frame, title bar included, lies on the screen's free area.
+TEST_F(FadeEditorTest, APlaceStoredOnALargerScreenIsFittedOnThisOne)
+{
+    const TWindowSystem saved = WindowSystem();
+    const auto restore = qScopeGuard([&] { WindowSystem() = saved; });
+    // A panel takes the bottom of this screen; the window manager's frame is not there yet.
+    const QRect freeArea = QGuiApplication::primaryScreen()->geometry().adjusted(0, 0, 0, -40);
+    WindowSystem().FreeAreas = [freeArea] { return QList<QRect>{freeArea}; };
+    WindowSystem().FrameMargins = [](const QWidget&) { return QMargins(1, 20, 1, 1); };
+    WindowSystem().Frame = [](const QWidget&) -> std::optional<QRect> { return std::nullopt; };
+    station.WriteStationIni("Demo.ini", true,
+                            "SM.Left=0\nSM.Top=0\nSM.Width=1342\nSM.Height=740\n");
+    QRect frame;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        frame = WindowFrameRect(dialog);
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
+    EXPECT_TRUE(freeArea.contains(frame)) << "frame at " << frame.x() << "," << frame.y() << " "
+                                          << frame.width() << "x" << frame.height();
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedOrNone, FadeEditorLanguage, testing::Bool());

@@ -6,28 +6,38 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+Q_DECLARE_METATYPE(TFrameKeeper)
 
 namespace {
 
-// A window manager frames a window shown a moment ago, or much later on a busy machine; the
-// window is looked at every 50 ms, for 5 s at most (a window it never frames, as a frameless
-// one, is checked as it stands then). Until it is framed, a place asked for may still be taken
-// for the client's own (Qt asks for a frame place only until the window's size changes), so
-// one checked too early can end up with its title bar above the screen.
-constexpr int FramePollMs = 50;
-constexpr int FramePolls = 100;
+// A window manager that leaves a frame off the screen after this many asks in a row keeps it
+// there; asking it again would only repeat the exchange.
+constexpr int MaxUnansweredAsks = 3;
 
-// The frame asked for a window placed before the window manager framed it, and the client
-// size it was given: the margins were only assumed then, so the place is asked again with the
-// real ones once it is framed.
-constexpr const char* WantedFrameProperty = "zmWantedFrame";
-constexpr const char* PlacedSizeProperty = "zmPlacedSize";
+// What the window's keeper knows, kept with the window so that it goes with it.
+constexpr const char* KeeperProperty = "zmFrameKeeper";
+
+TFrameKeeper KeeperOf(const QWidget& window)
+{
+    return window.property(KeeperProperty).value<TFrameKeeper>();
+}
+
+void SetKeeper(QWidget& window, const TFrameKeeper& keeper)
+{
+    if (!(KeeperOf(window) == keeper))
+        window.setProperty(KeeperProperty, QVariant::fromValue(keeper));
+}
 
 QList<QRect> QtFreeAreas()
 {
@@ -40,19 +50,20 @@ QList<QRect> QtFreeAreas()
     return areas;
 }
 
-// Once the window manager has framed a window, Qt knows its frame.
-bool IsFramed(const QWidget& window)
+// The margins the window manager put around the window, asked of Qt's window, which learns
+// them when the window manager publishes them (the widget's own copy is only renewed at its
+// next move or resize). None while it is not framed: a window not yet reparented into a frame
+// shows neither a border at its left nor a title bar.
+std::optional<QMargins> FramedMargins(const QWidget& window)
 {
-    return window.testAttribute(Qt::WA_WState_Created) &&
-           window.frameGeometry() != window.geometry();
-}
-
-QMargins MarginsSeen(const QWidget& window)
-{
-    const QRect client = window.geometry();
-    const QRect frame = window.frameGeometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
+    const QWindow* handle = window.windowHandle();
+    if (!window.testAttribute(Qt::WA_WState_Created) || !handle || !handle->handle())
+        return std::nullopt;
+    const QMargins margins = handle->frameMargins();
+    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0 ||
+        (margins.left() == 0 && margins.top() == 0))
+        return std::nullopt;
+    return margins;
 }
 
 // The margins of the last framed window stand for those of a window not framed yet; before
@@ -65,17 +76,18 @@ QMargins& LastMarginsSeen()
 
 std::optional<QRect> QtFrame(const QWidget& window)
 {
-    if (!IsFramed(window))
+    const std::optional<QMargins> margins = FramedMargins(window);
+    if (!margins)
         return std::nullopt;
-    return window.frameGeometry();
+    return window.windowHandle()->geometry().marginsAdded(*margins);
 }
 
 QMargins QtFrameMargins(const QWidget& window)
 {
     if (!window.isWindow() || (window.windowFlags() & Qt::FramelessWindowHint))
         return {};
-    if (IsFramed(window))
-        return LastMarginsSeen() = MarginsSeen(window);
+    if (const std::optional<QMargins> margins = FramedMargins(window))
+        return LastMarginsSeen() = *margins;
     if (!LastMarginsSeen().isNull())
         return LastMarginsSeen();
     return {0,
@@ -161,6 +173,45 @@ TWindowRequest RequestForFrame(const QRect& wanted, const QSize& minimumClient,
     return request;
 }
 
+void TFrameKeeper::AskedUnframed(const QRect& frame, QSize client)
+{
+    wanted_ = frame;
+    wantedClient_ = client;
+}
+
+void TFrameKeeper::Seen(const std::optional<QRect>& frame, const QList<QRect>& screens)
+{
+    if (frame && FitFrameOnScreen(*frame, screens) == *frame)
+        unansweredAsks_ = 0;
+}
+
+void TFrameKeeper::ProgramChanged()
+{
+    unansweredAsks_ = 0;
+}
+
+std::optional<QRect> TFrameKeeper::Answered(const std::optional<QRect>& frame, QSize client,
+                                            const QList<QRect>& screens)
+{
+    if (!frame)
+        return std::nullopt;
+    QRect ask = *frame;
+    if (wanted_) {
+        // Asked with assumed margins: the frame asked for is asked again with the real ones,
+        // so a place stored from the frame comes back the same at every start. A window the
+        // program has resized since keeps its size and gets the place alone.
+        ask = client == wantedClient_ ? *wanted_ : QRect(wanted_->topLeft(), frame->size());
+        wanted_.reset();
+    }
+    const QRect fitted = FitFrameOnScreen(ask, screens);
+    // Only an answer tells that a move asked was made: the frame as it stands may be the one
+    // asked for last, which Qt reports until the window manager answers.
+    if (fitted == *frame || unansweredAsks_ >= MaxUnansweredAsks)
+        return std::nullopt;
+    ++unansweredAsks_;
+    return fitted;
+}
+
 TWindowSystem& WindowSystem()
 {
     static TWindowSystem system{QtFreeAreas, QtFrameMargins, QtFrame};
@@ -171,10 +222,8 @@ QRect WindowFrameRect(const QWidget& window)
 {
     if (const std::optional<QRect> frame = WindowSystem().Frame(window))
         return *frame;
-    // Not framed yet: a window's position is its frame's (as Qt moves top-level windows).
-    const QMargins margins = WindowSystem().FrameMargins(window);
-    return {window.pos(), window.size() + QSize(margins.left() + margins.right(),
-                                                margins.top() + margins.bottom())};
+    // Not framed yet: the client with the margins it is expected to get.
+    return FrameOfClient(window.geometry(), WindowSystem().FrameMargins(window));
 }
 
 QPoint WindowFramePosition(const QWidget& window)
@@ -184,19 +233,20 @@ QPoint WindowFramePosition(const QWidget& window)
 
 void PlaceWindow(QWidget& window, const QRect& frame)
 {
+    const QMargins margins = WindowSystem().FrameMargins(window);
     const TWindowRequest request =
-        RequestForFrame(frame, window.minimumSize(), WindowSystem().FrameMargins(window),
-                        WindowSystem().FreeAreas());
+        RequestForFrame(frame, window.minimumSize(), margins, WindowSystem().FreeAreas());
     if (request.Minimum != window.minimumSize())
         window.setMinimumSize(request.Minimum);
-    window.resize(request.Client.size().boundedTo(window.maximumSize()));
-    // Qt places a top-level window by its frame, before it is framed too: the window manager
-    // is asked to put the frame's corner there.
-    const QMargins margins = WindowSystem().FrameMargins(window);
-    window.move(FrameOfClient(request.Client, margins).topLeft());
+    // The client's own place is asked for, never the frame's: Qt asks the window manager for a
+    // frame place only until the window's size next changes, and then for the same point as
+    // the client's, so a window resized before it was framed would end up with its title bar
+    // above the asked place.
+    window.setGeometry(request.Client);
     if (!WindowSystem().Frame(window)) {
-        window.setProperty(WantedFrameProperty, frame);
-        window.setProperty(PlacedSizeProperty, window.size());
+        TFrameKeeper keeper = KeeperOf(window);
+        keeper.AskedUnframed(frame, window.size());
+        SetKeeper(window, keeper);
     }
 }
 
@@ -237,10 +287,12 @@ void CentreOnScreen(QWidget& window)
 TWindowPlaces::TWindowPlaces(QObject* parent) : QObject(parent)
 {
     qApp->installEventFilter(this);
+    qApp->installNativeEventFilter(this);
 }
 
 TWindowPlaces::~TWindowPlaces()
 {
+    qApp->removeNativeEventFilter(this);
     qApp->removeEventFilter(this);
 }
 
@@ -255,18 +307,54 @@ std::optional<QRect> TWindowPlaces::LeftAt(const QWidget& window) const
 bool TWindowPlaces::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() &&
-        !event->spontaneous()) {
+    if (watched->isWidgetType()) {
         auto& window = static_cast<QWidget&>(*watched);
-        if (Watched(window)) {
+        if ((type == QEvent::Show || type == QEvent::Hide) && !event->spontaneous() &&
+            Watched(window)) {
             if (type == QEvent::Show) {
                 Shown(window);
             } else if (const std::string key = PlaceKey(window); !key.empty()) {
                 leftAt_[key] = WindowFrameRect(window);
             }
+        } else if ((type == QEvent::Move || type == QEvent::Resize) && window.isVisible() &&
+                   Watched(window)) {
+            // The window manager has moved or resized the window, or the program has: Qt tells
+            // no answer that gives the window the place it already believes it has, so one to a
+            // resize made with a stale place would go unseen.
+            if (event->spontaneous())
+                Answer(window);
+            else if (!asking_)
+                Changed(window);
+        }
+    } else if (type == QEvent::Expose && watched->isWindowType()) {
+        // The window manager shows a window once it has framed it.
+        const auto* handle = static_cast<const QWindow*>(watched);
+        if (handle->handle() && handle->isVisible()) {
+            if (QWidget* window = QWidget::find(handle->winId());
+                window && window->isVisible() && Watched(*window))
+                Answer(*window);
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool TWindowPlaces::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    // An X window manager publishes the frame it put around a window as a property of the
+    // window. Qt reads the margins from it but tells the window nothing, and a window framed
+    // where the program asked for it is not moved either: the window is looked at once Qt has
+    // taken the property in. A property's change is no answer to a move (Qt changes some
+    // itself when it asks for one).
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    if (QWidget* window = QWidget::find(change->window);
+        window && window->isVisible() && Watched(*window))
+        CheckSoon(*window);
+    return false;
 }
 
 void TWindowPlaces::Shown(QWidget& window)
@@ -285,43 +373,49 @@ void TWindowPlaces::Shown(QWidget& window)
         // The window manager places it; only its size must fit the screen.
         FitWindowSize(window);
     }
-    CheckWhenFramed(window, FramePolls);
+    CheckSoon(window);
 }
 
-void TWindowPlaces::CheckWhenFramed(QWidget& window, int checksLeft)
+void TWindowPlaces::Answer(QWidget& window)
 {
-    QTimer::singleShot(FramePollMs, this, [this, window = QPointer<QWidget>(&window), checksLeft] {
-        if (!window || !window->isVisible() || !Watched(*window))
-            return;
-        if (WindowSystem().Frame(*window) || checksLeft <= 1)
-            Framed(*window);
-        else
-            CheckWhenFramed(*window, checksLeft - 1);
-    });
+    TFrameKeeper keeper = KeeperOf(window);
+    keeper.Seen(WindowSystem().Frame(window), WindowSystem().FreeAreas());
+    SetKeeper(window, keeper);
+    CheckSoon(window);
 }
 
-void TWindowPlaces::Framed(QWidget& window)
+void TWindowPlaces::Changed(QWidget& window)
 {
-    const QVariant wanted = window.property(WantedFrameProperty);
-    if (wanted.isValid() && WindowSystem().Frame(window)) {
-        // Placed with assumed margins: the frame asked for is asked again with the real ones,
-        // so a place stored from the frame comes back the same at every start. A window the
-        // program has resized since keeps its size and gets the place alone.
-        const bool sizeKept = window.property(PlacedSizeProperty).toSize() == window.size();
-        window.setProperty(WantedFrameProperty, QVariant());
-        window.setProperty(PlacedSizeProperty, QVariant());
-        if (sizeKept)
-            PlaceWindow(window, wanted.toRect());
-        else
-            PlaceWindowFrame(window, wanted.toRect().topLeft());
-        // The frame it gets is checked too: a window manager that took this ask for the
-        // client's place as well would leave the title bar above the screen.
-        CheckWhenFramed(window, FramePolls);
+    TFrameKeeper keeper = KeeperOf(window);
+    keeper.ProgramChanged();
+    SetKeeper(window, keeper);
+    CheckSoon(window);
+}
+
+void TWindowPlaces::CheckSoon(QWidget& window)
+{
+    if (!checkPending_.insert(&window).second)
         return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, raw = &window, window = QPointer<QWidget>(&window)] {
+            checkPending_.erase(raw);
+            if (window)
+                Check(*window);
+        },
+        Qt::QueuedConnection);
+}
+
+void TWindowPlaces::Check(QWidget& window)
+{
+    if (!window.isVisible() || !Watched(window))
+        return;
+    TFrameKeeper keeper = KeeperOf(window);
+    const std::optional<QRect> ask =
+        keeper.Answered(WindowSystem().Frame(window), window.size(), WindowSystem().FreeAreas());
+    SetKeeper(window, keeper);
+    if (ask) {
+        const QScopedValueRollback<bool> asking(asking_, true);
+        PlaceWindow(window, *ask);
     }
-    // Framed now: its real frame is checked, wherever the window manager put it.
-    const QRect frame = WindowFrameRect(window);
-    const QRect fitted = FitFrameOnScreen(frame, WindowSystem().FreeAreas());
-    if (fitted != frame)
-        PlaceWindow(window, fitted);
 }

@@ -10,8 +10,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
+#include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QMargins>
 #include <QObject>
@@ -39,6 +41,37 @@ struct TWindowRequest {
 };
 TWindowRequest RequestForFrame(const QRect& wanted, const QSize& minimumClient,
                                const QMargins& margins, const QList<QRect>& screens);
+
+// Keeps one window's frame on the screen through the window manager's answers, which come
+// late on a busy machine and more than once (every resize the program makes is answered
+// again). A place asked before the window was framed, when the margins were only assumed, is
+// asked again with the real ones once it is framed; a frame any later answer leaves partly off
+// the screen is moved onto it. A window manager that keeps a frame off the screen however
+// often it is asked is asked no more after a few times, so the two never argue without end.
+class TFrameKeeper {
+public:
+    // The program asked for `frame` before the window manager framed the window, whose client
+    // size was `client` then.
+    void AskedUnframed(const QRect& frame, QSize client);
+    // An answer as it comes: a frame wholly on the screen shows that the window manager moves
+    // the window when asked.
+    void Seen(const std::optional<QRect>& frame, const QList<QRect>& screens);
+    // The program itself moved or resized the window: what the window manager answers to that
+    // is a new exchange.
+    void ProgramChanged();
+    // The window as it stands after the answers that came: its frame (none while it is not
+    // framed) and its client size. Gives the frame to ask for, if any.
+    std::optional<QRect> Answered(const std::optional<QRect>& frame, QSize client,
+                                  const QList<QRect>& screens);
+
+    bool operator==(const TFrameKeeper&) const = default;
+
+private:
+    std::optional<QRect> wanted_;
+    QSize wantedClient_;
+    // Moves asked in a row with no frame on the screen seen in an answer since.
+    int unansweredAsks_ = 0;
+};
 
 // --- What the rule asks of the window system ----------------------------------------------
 
@@ -69,10 +102,11 @@ void PlaceWindowFrame(QWidget& window, QPoint position);
 void CentreOnScreen(QWidget& window);
 
 // Watches every top-level window of the application: each one shown is fitted on a screen,
-// and again once the window manager has framed it, however long that takes; and a named window
-// closed and later shown again, also as a new object of the same class, comes back to the frame it
-// was left with, unless the program placed it itself. One per program, made in main().
-class TWindowPlaces : public QObject {
+// and its frame is looked at again at each answer of the window manager (framing, the frame's
+// margins published, moves and resizes), however late they come; and a named window closed and
+// later shown again, also as a new object of the same class, comes back to the frame it was left
+// with, unless the program placed it itself. One per program, made in main().
+class TWindowPlaces : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit TWindowPlaces(QObject* parent = nullptr);
     ~TWindowPlaces() override;
@@ -82,12 +116,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void Shown(QWidget& window);
-    // Checks the window's frame once the window manager has framed it (or has given up).
-    void CheckWhenFramed(QWidget& window, int checksLeft);
-    void Framed(QWidget& window);
+    // The window manager has answered: framed, moved or resized the window.
+    void Answer(QWidget& window);
+    // The program has moved or resized the window: it is looked at once that is answered.
+    void Changed(QWidget& window);
+    // One look at the window once the events now waiting have been handled: a burst of
+    // answers is looked at once, as it stands after the last of them.
+    void CheckSoon(QWidget& window);
+    void Check(QWidget& window);
 
     std::map<std::string, QRect> leftAt_;
+    std::set<const QWidget*> checkPending_;
+    // A place asked by the look at a window is under way (its own events are no news).
+    bool asking_ = false;
 };

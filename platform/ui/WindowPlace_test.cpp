@@ -1,17 +1,23 @@
 #include "platform/ui/WindowPlace.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include "platform/testing/EventLoop.h"
 
 namespace {
 
@@ -73,6 +79,103 @@ TEST(WindowPlace, AMinimumLargerThanTheScreenGivesWay)
     EXPECT_EQ(request.Minimum, QSize(1366 - 8, 530));
 }
 
+// A window manager's answers in turn, and the frame the keeper asks for after each.
+// An answer only seen (as it comes) is not looked at for a frame to ask for; one after the
+// program's own resize comes after a new exchange.
+struct Answer {
+    std::optional<QRect> frame;
+    QSize client;
+    std::optional<QRect> ask;
+    bool seenOnly = false;
+    bool afterProgramResize = false;
+};
+
+TEST(WindowPlace, AFrameKeeperMovesEveryFrameLeftOffTheScreenOntoIt)
+{
+    const QSize launcher(523, 62);
+    // The window manager's frame: a border of 1 and a title bar of 20 pixels.
+    const QRect atTop(0, 0, 525, 83);
+    const QRect titleBarAbove(-1, -20, 525, 83);
+    const QRect elsewhere(300, 200, 525, 83);
+    const struct {
+        const char* what;
+        std::optional<QRect> askedUnframed;
+        QSize askedClient;
+        std::vector<Answer> answers;
+    } cases[] = {
+        {"not framed yet", {}, {}, {{{}, launcher, {}}}},
+        {"framed on the screen", {}, {}, {{atTop, launcher, {}}, {elsewhere, launcher, {}}}},
+        {"framed late, the place asked taken for the client's",
+         atTop,
+         launcher,
+         {{{}, launcher, {}},
+          {{}, launcher, {}},
+          {titleBarAbove, launcher, atTop},
+          {atTop, launcher, {}}}},
+        {"the place asked before framing asked again with the real margins",
+         QRect(200, 150, 600, 424),
+         QSize(600, 400),
+         {{QRect(199, 154, 602, 421), QSize(600, 400), QRect(200, 150, 600, 424)},
+          {QRect(200, 150, 600, 424), QSize(598, 403), {}}}},
+        {"resized since its place was asked: the place alone",
+         QRect(200, 150, 600, 424),
+         QSize(600, 400),
+         {{QRect(199, 154, 302, 421), QSize(300, 400), QRect(200, 150, 302, 421)}}},
+        {"a later answer moves it off again",
+         {},
+         {},
+         {{atTop, launcher, {}},
+          {titleBarAbove, launcher, atTop},
+          {atTop, launcher, {}},
+          {titleBarAbove, launcher, atTop},
+          {QRect(1000, -50, 525, 83), launcher, QRect(1366 - 525, 0, 525, 83)}}},
+        {"moved on when asked, and put back each time by a late answer",
+         {},
+         {},
+         {{titleBarAbove, launcher, atTop},
+          {atTop, launcher, {}, true},
+          {titleBarAbove, launcher, atTop},
+          {atTop, launcher, {}, true},
+          {titleBarAbove, launcher, atTop},
+          {atTop, launcher, {}, true},
+          {titleBarAbove, launcher, atTop}}},
+        {"the window manager keeps it where it is",
+         {},
+         {},
+         {{titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, {}},
+          {titleBarAbove, launcher, {}}}},
+        {"the program resizes it between answers left off the screen",
+         {},
+         {},
+         {{titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, atTop, false, true}}},
+        {"larger than the screen",
+         {},
+         {},
+         {{QRect(-20, 10, 1400, 800), QSize(1398, 779), Screen1366}}},
+    };
+    for (const auto& c : cases) {
+        TFrameKeeper keeper;
+        if (c.askedUnframed)
+            keeper.AskedUnframed(*c.askedUnframed, c.askedClient);
+        for (size_t i = 0; i < c.answers.size(); ++i) {
+            const Answer& a = c.answers[i];
+            if (a.afterProgramResize)
+                keeper.ProgramChanged();
+            if (a.seenOnly)
+                keeper.Seen(a.frame, {Screen1366});
+            else
+                EXPECT_EQ(keeper.Answered(a.frame, a.client, {Screen1366}), a.ask)
+                    << c.what << ", answer " << i;
+        }
+    }
+}
+
 // A window manager with a scripted frame: it puts the client where it is asked and draws its
 // frame around it. The program keeps the frame when the window closes and asks for it back
 // at the next show, as every window with a stored place does; the user drags the window in
@@ -114,7 +217,47 @@ TEST(WindowPlace, WindowsComeBackWhereTheyWereLeftAtEveryScreenSize)
     }
 }
 
-// The same with real windows, headless: the free areas and the frame are scripted.
+// A window manager scripted by a test, as the programs meet it on a busy machine: it frames a
+// window only when told (the program learns the real margins then), and answers when told,
+// putting the client where it chooses; its frame lies around the client.
+class LateWindowManager {
+public:
+    LateWindowManager(QMargins real, QMargins assumed) : real_(real)
+    {
+        WindowSystem().FrameMargins = [this, real, assumed](const QWidget&) {
+            return framed_ ? real : assumed;
+        };
+        WindowSystem().Frame = [this](const QWidget& window) -> std::optional<QRect> {
+            if (!framed_)
+                return std::nullopt;
+            return window.geometry().marginsAdded(real_);
+        };
+    }
+
+    // Frames the window around its client where it stands and shows it framed.
+    void FrameIt(QWidget& window)
+    {
+        framed_ = true;
+        QExposeEvent expose(QRegion(window.rect()));
+        QCoreApplication::sendEvent(window.windowHandle(), &expose);
+    }
+
+    // Puts the client at `client` at once, as a window manager that took the frame place the
+    // program asked for as the client's, or answered a resize with an old place.
+    static void PutClient(QWidget& window, QPoint client)
+    {
+        window.setGeometry(QRect(client, window.size()));
+    }
+
+private:
+    QMargins real_;
+    bool framed_ = false;
+};
+
+// The same with real windows, headless: the free areas and the window manager are scripted.
+// The windows have no frame of the headless platform's own (it would shift them by its own
+// margins); the scripted window manager frames each window at once around its client unless a
+// test frames it late.
 class WindowPlacesTest : public ::testing::TestWithParam<QRect> {
 protected:
     void SetUp() override
@@ -123,12 +266,41 @@ protected:
         const QRect screen = GetParam();
         WindowSystem().FreeAreas = [screen] { return QList<QRect>{screen}; };
         WindowSystem().FrameMargins = [](const QWidget&) { return Frame; };
+        WindowSystem().Frame = [](const QWidget& window) -> std::optional<QRect> {
+            return window.geometry().marginsAdded(Frame);
+        };
     }
     void TearDown() override { WindowSystem() = saved_; }
 
-    // Qt's frame of an offscreen window is not the scripted one: the frame is what the
-    // scripted window manager would draw around the client.
     static QRect FrameOf(const QWidget& window) { return WindowFrameRect(window); }
+
+    template <typename Window = QWidget>
+    static std::unique_ptr<Window> MakeWindow(const char* name)
+    {
+        auto window = std::make_unique<Window>();
+        window->setWindowFlag(Qt::FramelessWindowHint);
+        window->setObjectName(name);
+        return window;
+    }
+
+    // The launcher as it starts: its frame place asked before the window manager framed it,
+    // slid open, and put with the place taken for the client's: its title bar lies above.
+    static std::unique_ptr<QWidget> SlidOpenLauncher()
+    {
+        auto launcher = MakeWindow("Launcher");
+        launcher->resize(300, 62);
+        PlaceWindowFrame(*launcher, QPoint(0, 0));
+        launcher->setFixedSize(10, 62);
+        for (int step = 0; step <= 10; ++step) {
+            launcher->setFixedSize(523 / 6 + 523 * step / 16, 62);
+            if (step == 0)
+                launcher->show();
+            QApplication::processEvents();
+        }
+        launcher->setFixedSize(523, 62);
+        LateWindowManager::PutClient(*launcher, QPoint(0, 0));
+        return launcher;
+    }
 
     TWindowSystem saved_;
 };
@@ -139,16 +311,14 @@ TEST_P(WindowPlacesTest, ANamedWindowShownMovedClosedAndShownAgainComesBack)
     const QRect screen = GetParam();
     QRect left;
     for (int round = 0; round < 5; ++round) {
-        auto window = std::make_unique<QWidget>();
-        window->setObjectName("Clocks");
+        auto window = MakeWindow("Clocks");
         window->resize(700, 500);
         window->show();
-        QApplication::processEvents();
         SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return screen.contains(FrameOf(*window)); }));
         if (round > 0) {
             EXPECT_EQ(FrameOf(*window).topLeft(), left.topLeft());
         }
-        EXPECT_TRUE(screen.contains(FrameOf(*window)));
         PlaceWindowFrame(*window, FrameOf(*window).topLeft() +
                                       QPoint(round % 2 ? -60 : 90, round % 2 ? -20 : 30));
         left = FrameOf(*window);
@@ -160,28 +330,26 @@ TEST_P(WindowPlacesTest, AWindowLargerThanTheScreenIsShrunkOntoIt)
 {
     TWindowPlaces places;
     const QRect screen = GetParam();
-    QWidget window;
-    window.setObjectName("Library");
-    window.setMinimumSize(1400, 900);
-    window.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(screen.contains(FrameOf(window))) << "frame within the screen's free area";
-    EXPECT_LE(window.minimumWidth(), screen.width() - Frame.left() - Frame.right());
+    auto window = MakeWindow("Library");
+    window->setMinimumSize(1400, 900);
+    window->show();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return screen.contains(FrameOf(*window)); }))
+        << "frame within the screen's free area";
+    EXPECT_LE(window->minimumWidth(), screen.width() - Frame.left() - Frame.right());
 }
 
 TEST_P(WindowPlacesTest, AWindowPlacedWithItsTitleBarOffTheScreenIsMovedOn)
 {
     TWindowPlaces places;
     const QRect screen = GetParam();
-    QDialog dialog;
-    dialog.setObjectName("Question");
-    dialog.resize(300, 120);
-    dialog.move(200, -80);
-    dialog.show();
+    auto dialog = MakeWindow<QDialog>("Question");
+    dialog->resize(300, 120);
+    dialog->move(200, -80);
+    dialog->show();
     QApplication::processEvents();
-    EXPECT_TRUE(screen.contains(FrameOf(dialog)));
-    EXPECT_EQ(FrameOf(dialog).top(), 0) << "title bar on the screen";
-    EXPECT_LE(std::abs(FrameOf(dialog).left() - 200), 4) << "moved down only";
+    EXPECT_TRUE(screen.contains(FrameOf(*dialog)));
+    EXPECT_EQ(FrameOf(*dialog).top(), 0) << "title bar on the screen";
+    EXPECT_LE(std::abs(FrameOf(*dialog).left() - 200), 4) << "moved down only";
 }
 
 // A window manager on a busy machine frames a window long after it was shown, and puts it
@@ -191,24 +359,17 @@ TEST_P(WindowPlacesTest, AWindowFramedLateWithItsTitleBarAboveTheScreenIsMovedOn
 {
     TWindowPlaces places;
     const QRect screen = GetParam();
-    bool framed = false;
-    WindowSystem().Frame = [&framed](const QWidget& window) -> std::optional<QRect> {
-        if (!framed)
-            return std::nullopt;
-        return QRect(window.pos(), window.size().grownBy(Frame));
-    };
-    QWidget launcher;
-    launcher.setObjectName("Launcher");
-    launcher.setFixedSize(523, 62);
-    launcher.move(0, 0);
-    launcher.show();
+    LateWindowManager manager(Frame, Frame);
+    auto launcher = MakeWindow("Launcher");
+    launcher->setFixedSize(523, 62);
+    launcher->move(0, 0);
+    launcher->show();
     ProcessEventsFor(400);
-    framed = true;
-    launcher.move(-Frame.left(), -Frame.top());
-    ProcessEventsFor(200);
-    EXPECT_TRUE(screen.contains(FrameOf(launcher)))
-        << "frame at " << FrameOf(launcher).x() << "," << FrameOf(launcher).y();
-    EXPECT_EQ(FrameOf(launcher).topLeft(), QPoint(0, 0));
+    manager.PutClient(*launcher, QPoint(0, 0));
+    manager.FrameIt(*launcher);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return screen.contains(FrameOf(*launcher)); }))
+        << "frame at " << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y();
+    EXPECT_EQ(FrameOf(*launcher).topLeft(), QPoint(0, 0));
 }
 
 // A program stores its main window's frame at the end and puts it back before the next
@@ -224,24 +385,17 @@ TEST_P(WindowPlacesTest, AFrameStoredAndPutBackBeforeFramingStaysTheSameAtEveryS
     QRect stored(0, 0, 1024, 700);
     for (int start = 0; start < 3; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
-        bool framed = false;
-        WindowSystem().FrameMargins = [&framed, assumed, real](const QWidget&) {
-            return framed ? real : assumed;
-        };
-        WindowSystem().Frame = [&framed, real](const QWidget& window) -> std::optional<QRect> {
-            if (!framed)
-                return std::nullopt;
-            return QRect(window.pos(), window.size().grownBy(real));
-        };
-        QWidget studio;
-        studio.setObjectName("Studio");
-        studio.setMinimumSize(800, 600);
-        PlaceWindow(studio, stored);
-        studio.show();
-        framed = true;
-        ProcessEventsFor(200);
-        EXPECT_EQ(FrameOf(studio), FitFrameOnScreen(stored, {screen}));
-        stored = FrameOf(studio);
+        LateWindowManager manager(real, assumed);
+        auto studio = MakeWindow("Studio");
+        studio->setMinimumSize(800, 600);
+        PlaceWindow(*studio, stored);
+        studio->show();
+        manager.FrameIt(*studio);
+        const QRect expected = FitFrameOnScreen(stored, {screen});
+        EXPECT_TRUE(ProcessEventsUntil([&] { return FrameOf(*studio) == expected; }))
+            << "frame at " << FrameOf(*studio).x() << "," << FrameOf(*studio).y() << " "
+            << FrameOf(*studio).width() << "x" << FrameOf(*studio).height();
+        stored = FrameOf(*studio);
     }
 }
 
@@ -251,48 +405,24 @@ TEST_P(WindowPlacesTest, AFrameStoredAndPutBackBeforeFramingStaysTheSameAtEveryS
 TEST_P(WindowPlacesTest, AWindowResizedAfterItsPlaceWasAskedGetsThePlaceAndKeepsItsSize)
 {
     TWindowPlaces places;
-    const QMargins assumed(0, 24, 0, 0);
     const QMargins real(1, 23, 1, 1);
-    bool framed = false;
-    WindowSystem().FrameMargins = [&framed, assumed, real](const QWidget&) {
-        return framed ? real : assumed;
-    };
-    WindowSystem().Frame = [&framed, real](const QWidget& window) -> std::optional<QRect> {
-        if (!framed)
-            return std::nullopt;
-        return QRect(window.pos(), window.size().grownBy(real));
-    };
-    QWidget launcher;
-    launcher.setObjectName("Launcher");
-    launcher.resize(300, 62);
-    PlaceWindowFrame(launcher, QPoint(0, 0));
-    launcher.setFixedSize(10, 62);
-    launcher.show();
-    launcher.setFixedSize(523, 62);
-    // The window manager takes the asked place for the client's: the title bar is above.
-    launcher.move(-real.left(), -real.top());
-    framed = true;
-    ProcessEventsFor(200);
-    EXPECT_EQ(FrameOf(launcher), QRect(QPoint(0, 0), QSize(523, 62).grownBy(real)));
+    LateWindowManager manager(real, QMargins(0, 24, 0, 0));
+    auto launcher = SlidOpenLauncher();
+    manager.FrameIt(*launcher);
+    const QRect expected(QPoint(0, 0), QSize(523, 62).grownBy(real));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return FrameOf(*launcher) == expected; }))
+        << "frame at " << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y();
 }
 
-// A window manager that takes the place asked again at framing for the client's too (the
-// launcher restored from a place stored at another screen size): the frame it then gives is
-// checked once more, and the title bar comes onto the screen.
+// A window manager that, framing the window, moves it onto the screen when asked and then puts
+// it back with the place taken for the client's once more (the launcher restored from a place
+// stored at another screen size): the frame it then gives is checked once more, and the title
+// bar comes onto the screen.
 TEST_P(WindowPlacesTest, APlaceAskedAgainAtFramingIsCheckedOnceMore)
 {
     TWindowPlaces places;
-    const QMargins assumed(0, 24, 0, 0);
-    bool framed = false;
-    WindowSystem().FrameMargins = [&framed, assumed](const QWidget&) {
-        return framed ? Frame : assumed;
-    };
-    WindowSystem().Frame = [&framed](const QWidget& window) -> std::optional<QRect> {
-        if (!framed)
-            return std::nullopt;
-        return QRect(window.pos(), window.size().grownBy(Frame));
-    };
-    // Takes the next place asked for the client's: the frame goes up and left by its margins.
+    LateWindowManager manager(Frame, QMargins(0, 24, 0, 0));
+    // Puts the client, after the next place it gives, at the frame's place once more.
     struct ClientPlaceTaker : QObject {
         int left = 1;
         bool eventFilter(QObject* watched, QEvent* event) override
@@ -301,27 +431,44 @@ TEST_P(WindowPlacesTest, APlaceAskedAgainAtFramingIsCheckedOnceMore)
                 --left;
                 auto* window = static_cast<QWidget*>(watched);
                 QTimer::singleShot(0, window, [window] {
-                    window->move(window->pos() - QPoint(Frame.left(), Frame.top()));
+                    window->setGeometry(
+                        QRect(window->geometry().topLeft() - QPoint(Frame.left(), Frame.top()),
+                              window->size()));
                 });
             }
             return false;
         }
     };
-    QWidget launcher;
-    launcher.setObjectName("Launcher");
-    launcher.resize(300, 62);
-    PlaceWindowFrame(launcher, QPoint(0, 0));
-    launcher.setFixedSize(10, 62);
-    launcher.show();
-    launcher.setFixedSize(523, 62);
-    launcher.move(-Frame.left(), -Frame.top());
+    auto launcher = SlidOpenLauncher();
     ClientPlaceTaker taker;
-    launcher.installEventFilter(&taker);
-    framed = true;
-    ProcessEventsFor(400);
-    EXPECT_EQ(taker.left, 0) << "the place was asked again at framing";
-    EXPECT_EQ(FrameOf(launcher).topLeft(), QPoint(0, 0))
-        << "frame at " << FrameOf(launcher).x() << "," << FrameOf(launcher).y();
+    launcher->installEventFilter(&taker);
+    manager.FrameIt(*launcher);
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return taker.left == 0 && FrameOf(*launcher).topLeft() == QPoint(0, 0);
+    })) << "frame at "
+        << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y()
+        << (taker.left == 0 ? "" : ", the place was not asked again at framing");
+}
+
+// The launcher asks for its frame place before it is shown, slides open, and is framed only
+// afterwards, with the place taken for the client's: its title bar lies above the screen. A
+// late answer to one of its resizes puts it there once more. Each time its frame comes back
+// onto the screen, at the place asked.
+TEST_P(WindowPlacesTest, AWindowFramedLateAndAnsweredAgainEndsWithItsFrameOnTheScreen)
+{
+    TWindowPlaces places;
+    const QRect screen = GetParam();
+    LateWindowManager manager(Frame, QMargins(0, 24, 0, 0));
+    auto launcher = SlidOpenLauncher();
+    const auto onScreen = [&] { return screen.contains(FrameOf(*launcher)); };
+    manager.FrameIt(*launcher);
+    EXPECT_TRUE(ProcessEventsUntil(onScreen))
+        << "framed: frame at " << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y();
+
+    manager.PutClient(*launcher, QPoint(0, 0));
+    EXPECT_TRUE(ProcessEventsUntil(onScreen))
+        << "answered again: frame at " << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y();
+    EXPECT_EQ(FrameOf(*launcher), QRect(QPoint(0, 0), QSize(523, 62).grownBy(Frame)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacesTest, ::testing::Values(Screen1024, Screen1366));

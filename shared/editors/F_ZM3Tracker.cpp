@@ -22,6 +22,7 @@
 
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
@@ -235,9 +236,8 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
         CloseStationIni();
     }
     resize(std::max(std::min(w, screen.width()), 750), std::max(std::min(h, screen.height()), 630));
-    // The whole window stays on the screen.
-    move(std::clamp(left, 0, std::max(screen.width() - width(), 0)),
-         std::clamp(top, 0, std::max(screen.height() - height(), 0)));
+    // Stored as the frame's corner and the client's size: the whole frame stays on the screen.
+    PlaceWindowFrame(*this, QPoint(left, top));
 }
 
 TFr_3Tracker::~TFr_3Tracker()

@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSlider>
 #include <QToolButton>
 
@@ -19,6 +22,7 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/ShippedLanguage.h"
 #include "shared/ZMSetIni.h"
 #include "shared/audio/MixShapesTestFolder.h"
@@ -406,3 +410,33 @@ TEST_P(TrackerLanguage, ThePlayButtonsHintsSpeakTheLanguage)
 INSTANTIATE_TEST_SUITE_P(ShippedOrNone, TrackerLanguage,
                          testing::Values(std::pair{"ZMOffice", true}, std::pair{"ZMStudio", true},
                                          std::pair{"ZMOffice", false}));
+
+// A place stored at a workplace with another screen is fitted on this one before the editor is
+// shown: its whole frame, title bar included, lies on the screen's free area.
+TEST_F(TrackerTest, APlaceStoredOffThisScreenIsFittedOnIt)
+{
+    const TWindowSystem saved = WindowSystem();
+    const auto restore = qScopeGuard([&] {
+        WindowSystem() = saved;
+        ZMIni.IniFileName.clear();
+    });
+    // A panel takes the bottom of this screen; the window manager's frame is not there yet.
+    const QRect freeArea = QGuiApplication::primaryScreen()->geometry().adjusted(0, 0, 0, -40);
+    WindowSystem().FreeAreas = [freeArea] { return QList<QRect>{freeArea}; };
+    WindowSystem().FrameMargins = [](const QWidget&) { return QMargins(1, 20, 1, 1); };
+    WindowSystem().Frame = [](const QWidget&) -> std::optional<QRect> { return std::nullopt; };
+    ZMIni.IniFileName = folder.file("station.ini").string();
+    for (const QPoint stored : {QPoint(0, 0), QPoint(900, -40), QPoint(-300, 2000)}) {
+        OpenStationIni();
+        ZMIni.StationIni->WriteInteger("Tracker", "Left", stored.x());
+        ZMIni.StationIni->WriteInteger("Tracker", "Top", stored.y());
+        ZMIni.StationIni->WriteInteger("Tracker", "Width", 1342);
+        ZMIni.StationIni->WriteInteger("Tracker", "Height", 740);
+        CloseStationIni();
+        TFr_3Tracker form(player, settings);
+        const QRect frame = WindowFrameRect(form);
+        EXPECT_TRUE(freeArea.contains(frame))
+            << "stored at " << stored.x() << "," << stored.y() << ": frame at " << frame.x() << ","
+            << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
+}
