@@ -863,8 +863,9 @@ TEST(ZMStudioMain, ReportRowsTheEndCouldNotWriteComeIntoTheTableAtTheNextStart)
         ReportTextEvent(rtDetector, "while the disk was full", "");
         window.WMQueryEndSession();
         EXPECT_TRUE(ended);
-        EXPECT_TRUE(MonitorSaid("Отчет эфира: при выходе из программы не записаны строки (2); "
-                                "сохранены (2) и перенесутся в таблицы при следующем запуске"))
+        EXPECT_TRUE(
+            MonitorSaid("Отчет эфира: при выходе из программы не записаны строки (2); "
+                        "сохранены (2) и перенесутся в таблицы при следующем запуске"))
             << NewestSystemMessage();
         EXPECT_TRUE(std::filesystem::exists(kept));
         EXPECT_EQ(CountRows(report, rtDetector), 0);
