@@ -1,7 +1,11 @@
 #include "platform/ui/WindowPlace.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -50,12 +54,89 @@ QList<QRect> QtFreeAreas()
     return areas;
 }
 
-// The margins the window manager put around the window, asked of Qt's window, which learns
-// them when the window manager publishes them (the widget's own copy is only renewed at its
-// next move or resize). None while it is not framed: a window not yet reparented into a frame
-// shows neither a border at its left nor a title bar.
+// The window as the X server has it now: the client's rectangle on the screen and the margins
+// the window manager published around it, none until it has framed the window. Qt's own copies
+// lag behind: it reports a place it asked for as the window's until an answer tells otherwise,
+// and it may have read the margins before the window manager published them. Not on X: none.
+struct TServerWindow {
+    QRect Client;
+    std::optional<QMargins> Margins;
+};
+
+template <typename Reply>
+using TReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+TReply<Reply> Owned(Reply* reply)
+{
+    return TReply<Reply>(reply, &std::free);
+}
+
+xcb_atom_t FrameExtentsAtom(xcb_connection_t* connection)
+{
+    static xcb_connection_t* askedOf = nullptr;
+    static xcb_atom_t atom = XCB_ATOM_NONE;
+    if (askedOf != connection) {
+        constexpr std::string_view name = "_NET_FRAME_EXTENTS";
+        const auto reply = Owned(xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, name.size(), name.data()), nullptr));
+        atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        askedOf = connection;
+    }
+    return atom;
+}
+
+xcb_connection_t* XConnection()
+{
+    const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+std::optional<TServerWindow> ServerWindow(const QWidget& window)
+{
+    xcb_connection_t* connection = XConnection();
+    const QWindow* handle = window.windowHandle();
+    if (!connection || !window.testAttribute(Qt::WA_WState_Created) || !handle || !handle->handle())
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(handle->winId());
+    const xcb_atom_t extentsAtom = FrameExtentsAtom(connection);
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(connection, id);
+    const xcb_get_property_cookie_t extentsAsked =
+        xcb_get_property(connection, 0, id, extentsAtom, XCB_ATOM_CARDINAL, 0, 4);
+    const auto geometry = Owned(xcb_get_geometry_reply(connection, geometryAsked, nullptr));
+    const auto extents = Owned(xcb_get_property_reply(connection, extentsAsked, nullptr));
+    if (!geometry)
+        return std::nullopt;
+    const auto onRoot = Owned(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr));
+    if (!onRoot)
+        return std::nullopt;
+    // The server counts device pixels; the widgets count Qt's, scaled by the ratio.
+    const qreal ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0;
+    const auto scaled = [ratio](int pixels) { return qRound(pixels / ratio); };
+    TServerWindow seen;
+    seen.Client = QRect(scaled(onRoot->dst_x), scaled(onRoot->dst_y), scaled(geometry->width),
+                        scaled(geometry->height));
+    if (extentsAtom != XCB_ATOM_NONE && extents && extents->type == XCB_ATOM_CARDINAL &&
+        extents->format == 32 && xcb_get_property_value_length(extents.get()) == 16) {
+        const auto* sides = static_cast<const uint32_t*>(xcb_get_property_value(extents.get()));
+        // Left, right, top, bottom.
+        seen.Margins =
+            QMargins(scaled(static_cast<int>(sides[0])), scaled(static_cast<int>(sides[2])),
+                     scaled(static_cast<int>(sides[1])), scaled(static_cast<int>(sides[3])));
+    }
+    return seen;
+}
+
+// The margins the window manager put around the window: on X as it published them; elsewhere
+// as Qt's window learnt them. None while it is not framed: a window not yet reparented into a
+// frame shows neither a border at its left nor a title bar.
 std::optional<QMargins> FramedMargins(const QWidget& window)
 {
+    if (XConnection()) {
+        const std::optional<TServerWindow> seen = ServerWindow(window);
+        return seen ? seen->Margins : std::nullopt;
+    }
     const QWindow* handle = window.windowHandle();
     if (!window.testAttribute(Qt::WA_WState_Created) || !handle || !handle->handle())
         return std::nullopt;
@@ -74,15 +155,21 @@ QMargins& LastMarginsSeen()
     return margins;
 }
 
-std::optional<QRect> QtFrame(const QWidget& window)
+std::optional<QRect> PlatformFrame(const QWidget& window)
 {
+    if (XConnection()) {
+        const std::optional<TServerWindow> seen = ServerWindow(window);
+        if (!seen || !seen->Margins)
+            return std::nullopt;
+        return seen->Client.marginsAdded(*seen->Margins);
+    }
     const std::optional<QMargins> margins = FramedMargins(window);
     if (!margins)
         return std::nullopt;
     return window.windowHandle()->geometry().marginsAdded(*margins);
 }
 
-QMargins QtFrameMargins(const QWidget& window)
+QMargins PlatformFrameMargins(const QWidget& window)
 {
     if (!window.isWindow() || (window.windowFlags() & Qt::FramelessWindowHint))
         return {};
@@ -181,7 +268,11 @@ void TFrameKeeper::AskedUnframed(const QRect& frame, QSize client)
 
 void TFrameKeeper::Seen(const std::optional<QRect>& frame, const QList<QRect>& screens)
 {
-    if (frame && FitFrameOnScreen(*frame, screens) == *frame)
+    // Only a frame left where the last ask found it shows a window manager that does not move
+    // the window when asked. Any other frame answers something: the ask, or a move or resize
+    // the program asked for before it, which a busy window manager answers late with the place
+    // the program had then.
+    if (frame && (FitFrameOnScreen(*frame, screens) == *frame || frame != askedFrom_))
         unansweredAsks_ = 0;
 }
 
@@ -209,12 +300,13 @@ std::optional<QRect> TFrameKeeper::Answered(const std::optional<QRect>& frame, Q
     if (fitted == *frame || unansweredAsks_ >= MaxUnansweredAsks)
         return std::nullopt;
     ++unansweredAsks_;
+    askedFrom_ = *frame;
     return fitted;
 }
 
 TWindowSystem& WindowSystem()
 {
-    static TWindowSystem system{QtFreeAreas, QtFrameMargins, QtFrame};
+    static TWindowSystem system{QtFreeAreas, PlatformFrameMargins, PlatformFrame};
     return system;
 }
 
@@ -340,20 +432,37 @@ bool TWindowPlaces::eventFilter(QObject* watched, QEvent* event)
 
 bool TWindowPlaces::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    // An X window manager publishes the frame it put around a window as a property of the
-    // window. Qt reads the margins from it but tells the window nothing, and a window framed
-    // where the program asked for it is not moved either: the window is looked at once Qt has
-    // taken the property in. A property's change is no answer to a move (Qt changes some
-    // itself when it asks for one).
+    // An X window manager answers with events Qt does not always pass on: it publishes the frame
+    // it put around a window as a property, and a move that leaves the client where Qt believes
+    // it is (the place Qt asked for) changes no widget. Every such answer is looked at, once Qt
+    // has taken it in. Other properties are no answer: Qt changes some itself when it asks for a
+    // place.
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+    xcb_window_t answered = XCB_WINDOW_NONE;
+    switch (event->response_type & ~0x80) {
+        case XCB_CONFIGURE_NOTIFY:
+            answered = static_cast<const xcb_configure_notify_event_t*>(message)->window;
+            break;
+        case XCB_REPARENT_NOTIFY:
+            answered = static_cast<const xcb_reparent_notify_event_t*>(message)->window;
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+            if (xcb_connection_t* connection = XConnection();
+                connection && change->atom == FrameExtentsAtom(connection))
+                answered = change->window;
+            break;
+        }
+        default:
+            break;
+    }
+    if (answered == XCB_WINDOW_NONE)
         return false;
-    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-    if (QWidget* window = QWidget::find(change->window);
+    if (QWidget* window = QWidget::find(answered);
         window && window->isVisible() && Watched(*window))
-        CheckSoon(*window);
+        Answer(*window);
     return false;
 }
 

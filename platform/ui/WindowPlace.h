@@ -53,8 +53,8 @@ public:
     // The program asked for `frame` before the window manager framed the window, whose client
     // size was `client` then.
     void AskedUnframed(const QRect& frame, QSize client);
-    // An answer as it comes: a frame wholly on the screen shows that the window manager moves
-    // the window when asked.
+    // An answer as it comes: a frame wholly on the screen, or one not where the last ask found
+    // it, shows that the window manager moves the window when asked.
     void Seen(const std::optional<QRect>& frame, const QList<QRect>& screens);
     // The program itself moved or resized the window: what the window manager answers to that
     // is a new exchange.
@@ -69,15 +69,17 @@ public:
 private:
     std::optional<QRect> wanted_;
     QSize wantedClient_;
-    // Moves asked in a row with no frame on the screen seen in an answer since.
+    // Moves asked in a row, each answered by the frame staying where the ask found it.
     int unansweredAsks_ = 0;
+    std::optional<QRect> askedFrom_;
 };
 
 // --- What the rule asks of the window system ----------------------------------------------
 
 // The screens' free areas, the margins around a window's client area and the frame the
-// window manager gave a shown window (none until it has framed it). The programs use Qt's;
-// the tests script them (a window manager's frame cannot be seen headless).
+// window manager gave a shown window (none until it has framed it). The programs ask the X
+// server (Qt elsewhere); the tests script them (a window manager's frame cannot be seen
+// headless).
 struct TWindowSystem {
     std::function<QList<QRect>()> FreeAreas;
     std::function<QMargins(const QWidget&)> FrameMargins;

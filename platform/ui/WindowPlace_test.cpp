@@ -19,6 +19,8 @@
 
 #include "platform/testing/EventLoop.h"
 
+#include <xcb/xcb.h>
+
 namespace {
 
 const QRect Screen1024(0, 0, 1024, 768);
@@ -147,6 +149,31 @@ TEST(WindowPlace, AFrameKeeperMovesEveryFrameLeftOffTheScreenOntoIt)
           {titleBarAbove, launcher, atTop},
           {titleBarAbove, launcher, {}},
           {titleBarAbove, launcher, {}}}},
+        {"the window manager keeps it where it is, each answer seen as it comes",
+         {},
+         {},
+         {{titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, {}, true},
+          {titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, {}, true},
+          {titleBarAbove, launcher, atTop},
+          {titleBarAbove, launcher, {}, true},
+          {titleBarAbove, launcher, {}}}},
+        // A busy window manager answers the resizes of the launcher's slide-open after the last
+        // of them, each with the client back at the place it had before it was framed.
+        {"late answers to the program's resizes, each with its old place",
+         {},
+         {},
+         {{QRect(-1, 4, 321, 83), QSize(319, 62), {}, true},
+          {QRect(-1, 4, 321, 83), QSize(319, 62), QRect(0, 4, 321, 83)},
+          {QRect(-1, 4, 387, 83), QSize(385, 62), {}, true},
+          {QRect(-1, 4, 387, 83), QSize(385, 62), QRect(0, 4, 387, 83)},
+          {QRect(-1, 4, 453, 83), QSize(451, 62), {}, true},
+          {QRect(-1, 4, 453, 83), QSize(451, 62), QRect(0, 4, 453, 83)},
+          {QRect(-1, 4, 525, 83), launcher, {}, true},
+          {QRect(-1, 4, 525, 83), launcher, QRect(0, 4, 525, 83)},
+          {QRect(0, 4, 525, 83), launcher, {}, true},
+          {QRect(0, 4, 525, 83), launcher, {}}}},
         {"the program resizes it between answers left off the screen",
          {},
          {},
@@ -469,6 +496,37 @@ TEST_P(WindowPlacesTest, AWindowFramedLateAndAnsweredAgainEndsWithItsFrameOnTheS
     EXPECT_TRUE(ProcessEventsUntil(onScreen))
         << "answered again: frame at " << FrameOf(*launcher).x() << "," << FrameOf(*launcher).y();
     EXPECT_EQ(FrameOf(*launcher), QRect(QPoint(0, 0), QSize(523, 62).grownBy(Frame)));
+}
+
+// An X window manager's answer that Qt passes on to no widget: the window manager moved the
+// frame above the screen, and Qt still believes the window stands where it was shown. The X
+// server's notice of the answer alone makes the frame looked at, as the server has it, and moved
+// back onto the screen.
+TEST_P(WindowPlacesTest, AnAnswerOnlyTheXServerTellsOfIsLookedAt)
+{
+    TWindowPlaces places;
+    auto launcher = MakeWindow("Launcher");
+    launcher->setFixedSize(523, 62);
+    PlaceWindowFrame(*launcher, QPoint(200, 200));
+    launcher->show();
+    // Everything the show brings is looked at before the window manager's answer comes.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return launcher->windowHandle()->isExposed(); }));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QRect shown = launcher->geometry();
+    const QRect titleBarAbove(QPoint(-1, -20), FrameOf(*launcher).size());
+    WindowSystem().Frame = [&](const QWidget& window) -> std::optional<QRect> {
+        return window.geometry() == shown ? titleBarAbove : window.geometry().marginsAdded(Frame);
+    };
+
+    xcb_configure_notify_event_t notice{};
+    notice.response_type = XCB_CONFIGURE_NOTIFY;
+    notice.event = notice.window = static_cast<xcb_window_t>(launcher->winId());
+    static_cast<QAbstractNativeEventFilter&>(places).nativeEventFilter("xcb_generic_event_t",
+                                                                       &notice, nullptr);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return launcher->geometry() != shown; }))
+        << "the answer was not looked at";
+    EXPECT_EQ(FrameOf(*launcher), QRect(QPoint(0, 0), titleBarAbove.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacesTest, ::testing::Values(Screen1024, Screen1366));
