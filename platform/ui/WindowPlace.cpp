@@ -128,6 +128,32 @@ std::optional<TServerWindow> ServerWindow(const QWidget& window)
     return seen;
 }
 
+// Asks the X window manager for the client place Qt was just asked for, where the server has the
+// window elsewhere. Qt sends no request for a place it believes the window has already, and its
+// belief can be wrong: a window manager may answer a resize by moving the window without
+// telling it where, as openbox does by the border's width for a window whose place is its
+// client's. The request is the one Qt sends itself. Not on X, or not framed yet: nothing.
+void AskServerForClient(const QWidget& window, const QRect& client)
+{
+    xcb_connection_t* connection = XConnection();
+    const std::optional<TServerWindow> seen = connection ? ServerWindow(window) : std::nullopt;
+    if (!seen || !seen->Margins || seen->Client == client)
+        return;
+    const qreal ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0;
+    const auto device = [ratio](int pixels) {
+        return static_cast<int32_t>(qRound(pixels * ratio));
+    };
+    const uint32_t values[] = {static_cast<uint32_t>(device(client.x())),
+                               static_cast<uint32_t>(device(client.y())),
+                               static_cast<uint32_t>(std::max(device(client.width()), 1)),
+                               static_cast<uint32_t>(std::max(device(client.height()), 1))};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(window.windowHandle()->winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(connection);
+}
+
 // The margins the window manager put around the window: on X as it published them; elsewhere
 // as Qt's window learnt them. None while it is not framed: a window not yet reparented into a
 // frame shows neither a border at its left nor a title bar.
@@ -335,6 +361,7 @@ void PlaceWindow(QWidget& window, const QRect& frame)
     // the client's, so a window resized before it was framed would end up with its title bar
     // above the asked place.
     window.setGeometry(request.Client);
+    AskServerForClient(window, window.geometry());
     if (!WindowSystem().Frame(window)) {
         TFrameKeeper keeper = KeeperOf(window);
         keeper.AskedUnframed(frame, window.size());
