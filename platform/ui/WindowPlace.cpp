@@ -92,6 +92,12 @@ xcb_connection_t* XConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// The X server counts device pixels; the widgets count Qt's, scaled by this ratio.
+qreal DeviceRatio(const QWidget& window)
+{
+    return window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0;
+}
+
 std::optional<TServerWindow> ServerWindow(const QWidget& window)
 {
     xcb_connection_t* connection = XConnection();
@@ -111,9 +117,9 @@ std::optional<TServerWindow> ServerWindow(const QWidget& window)
         connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr));
     if (!onRoot)
         return std::nullopt;
-    // The server counts device pixels; the widgets count Qt's, scaled by the ratio.
-    const qreal ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0;
-    const auto scaled = [ratio](int pixels) { return qRound(pixels / ratio); };
+    const auto scaled = [ratio = DeviceRatio(window)](int pixels) {
+        return qRound(pixels / ratio);
+    };
     TServerWindow seen;
     seen.Client = QRect(scaled(onRoot->dst_x), scaled(onRoot->dst_y), scaled(geometry->width),
                         scaled(geometry->height));
@@ -135,14 +141,13 @@ std::optional<TServerWindow> ServerWindow(const QWidget& window)
 // client's. The request is the one Qt sends itself. Not on X, or not framed yet: nothing.
 void AskServerForClient(const QWidget& window, const QRect& client)
 {
-    xcb_connection_t* connection = XConnection();
-    const std::optional<TServerWindow> seen = connection ? ServerWindow(window) : std::nullopt;
+    const std::optional<TServerWindow> seen = ServerWindow(window);
     if (!seen || !seen->Margins || seen->Client == client)
         return;
-    const qreal ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0;
-    const auto device = [ratio](int pixels) {
+    const auto device = [ratio = DeviceRatio(window)](int pixels) {
         return static_cast<int32_t>(qRound(pixels * ratio));
     };
+    xcb_connection_t* connection = XConnection();
     const uint32_t values[] = {static_cast<uint32_t>(device(client.x())),
                                static_cast<uint32_t>(device(client.y())),
                                static_cast<uint32_t>(std::max(device(client.width()), 1)),

@@ -116,6 +116,16 @@ private:
     size_t pos_;
 };
 
+// A head that names another file: the magic, the name, and the checksum of both.
+std::string NamingHead(const char (&magic)[8], const std::string& name)
+{
+    std::string out(magic, sizeof magic);
+    Append64(out, name.size());
+    out += name;
+    Append64(out, Checksum(out));
+    return out;
+}
+
 }  // namespace
 
 std::string EncodeJournal(const Journal& journal)
@@ -248,11 +258,7 @@ bool SavedBytesFitFile(std::span<const Journal> journals, int fd, uint64_t lengt
 
 std::string SaveJournalHead(const std::string& superJournal)
 {
-    std::string out(kSaveJournalMagic, sizeof kSaveJournalMagic);
-    Append64(out, superJournal.size());
-    out += superJournal;
-    Append64(out, Checksum(out));
-    return out;
+    return NamingHead(kSaveJournalMagic, superJournal);
 }
 
 std::string SaveJournalPart(const Journal& journal)
@@ -319,11 +325,7 @@ std::string SuperJournalHead()
 
 std::string OtherSuperJournalHead(const std::string& firstFolder)
 {
-    std::string out(kOtherSuperJournalMagic, sizeof kOtherSuperJournalMagic);
-    Append64(out, firstFolder.size());
-    out += firstFolder;
-    Append64(out, Checksum(out));
-    return out;
+    return NamingHead(kOtherSuperJournalMagic, firstFolder);
 }
 
 std::string SuperJournalEntry(const std::string& tableJournal)
