@@ -157,6 +157,18 @@ bool Lists(const detail::SuperJournalContent& content, const std::string& journa
            content.journals.end();
 }
 
+// A super-journal's own identity, no link followed; none when nothing has the name (the save
+// it belonged to is over).
+std::optional<struct stat> ExaminedSuperJournal(const fs::path& file)
+{
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0)
+        return st;
+    if (errno == ENOENT)
+        return std::nullopt;
+    ThrowFileError(file, "cannot examine the save's journal");
+}
+
 // Whether a table journal in the folder names the super-journal `name` (its list may have
 // lost the journal's name to damage).
 bool FolderHasJournalOf(const fs::path& folder, const std::string& name)
@@ -484,15 +496,12 @@ detail::SaveState detail::StateOfSave(const fs::path& journal, const std::string
     if (!IsSuperJournalName(name))
         return SaveState::Foreign;
     const fs::path file = FolderOf(journal) / name;
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return SaveState::Happened;
-        ThrowFileError(file, "cannot examine the save's journal");
-    }
-    if (!S_ISREG(st.st_mode))
+    std::optional<struct stat> st = ExaminedSuperJournal(file);
+    if (!st)
+        return SaveState::Happened;
+    if (!S_ISREG(st->st_mode))
         return SaveState::Foreign;
-    const std::optional<std::string> data = ReadRegularFile(file, st);
+    const std::optional<std::string> data = ReadRegularFile(file, *st);
     if (!data)
         ThrowFileError(file, "cannot read the save's journal");
     superJournal = file;
@@ -506,14 +515,11 @@ detail::SaveState detail::StateOfSave(const fs::path& journal, const std::string
     if (content.kind == SuperJournalContent::Kind::First)
         return SaveState::Live;
     // Another folder's: the save lives while the first folder's is there.
-    const fs::path first = FolderOf(file) / content.firstFolder / name;
-    struct stat firstSt {};
-    if (::lstat(first.c_str(), &firstSt) != 0) {
-        if (errno == ENOENT)
-            return SaveState::Happened;
-        ThrowFileError(first, "cannot examine the save's journal");
-    }
-    return S_ISREG(firstSt.st_mode) ? SaveState::Live : SaveState::Foreign;
+    const std::optional<struct stat> first =
+        ExaminedSuperJournal(FolderOf(file) / content.firstFolder / name);
+    if (!first)
+        return SaveState::Happened;
+    return S_ISREG(first->st_mode) ? SaveState::Live : SaveState::Foreign;
 }
 
 fs::path detail::SuperJournalListing(const fs::path& journal)
