@@ -197,6 +197,17 @@ void OpenHourRows(TQuery& query, double date, int hour)
     query.Open();
 }
 
+// Whether the office accepted the day: it lists a day as accepted while the table holds rows of
+// it (the marker row that opens the day at the least).
+bool DayAccepted(double date)
+{
+    TQuery query;
+    query.SQL.Add("SELECT FDate FROM " + Quoted(kPlayListTable) + " WHERE FDate = :d");
+    query.ParamByName("d").SetAsDate(date);
+    query.Open();
+    return !query.Eof();
+}
+
 int ElementDeniedModes(const TMediaFileRec& element, const std::map<std::string, int>& deniedSpots)
 {
     if ((element.Kind & 0x3F) != etAdvRoll)
@@ -637,9 +648,9 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
         used = kHand;
     }
     if (normalEmpty && !stopped) {
-        // An hour without rows of an accepted day would otherwise play silently from another
-        // list, or not at all: the presenter and the work monitor are told which hour it is
-        // and what plays instead.
+        // An hour without rows would otherwise play silently from another list, or not at all:
+        // the presenter and the work monitor are told which hour it is, whether its day is
+        // accepted (its list played to the end, or none given), and what plays instead.
         std::string instead;
         switch (used) {
             case kExcl:
@@ -653,11 +664,16 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
                                      "Играть нечего: поставьте элементы в плейлист часа вручную.");
                 break;
         }
+        const std::string day = FormatDateTime("dd.mm.yyyy", clock_.Current.Date) + ", " + hour +
+                                " " + host_.Text("Playlist", "HourWord", "ч.");
         const std::string notice =
-            host_.Text("Playlist", "NoRows", "Нет принятого плейлиста на") + " " +
-            FormatDateTime("dd.mm.yyyy", clock_.Current.Date) + ", " + hour + " " +
-            host_.Text("Playlist", "HourWord", "ч.") + " " + instead + " " +
-            host_.Text("Playlist", "AcceptDay", "День принимается в ZMOffice.");
+            DayAccepted(clock_.Current.Date)
+                ? host_.Text("Playlist", "AcceptedNoRows", "В принятом плейлисте на") + " " + day +
+                      " " + host_.Text("Playlist", "NoRowsLeft", "не осталось элементов.") + " " +
+                      instead
+                : host_.Text("Playlist", "NoRows", "Нет принятого плейлиста на") + " " + day + " " +
+                      instead + " " +
+                      host_.Text("Playlist", "AcceptDay", "День принимается в ZMOffice.");
         host_.ShowAirMessage(notice);
         MonitorSystemMessage(notice, true);
     }

@@ -220,17 +220,33 @@ TEST_F(HourPlaylistTest, ADueBlockMovesBeforeTheSongsThenBreaksIn)
     EXPECT_TRUE(queue.Prepare);
 }
 
+// An hour without rows of its own says which hour it is, whether its day is accepted (the
+// office lists a day as accepted while the table holds rows of it, its marker row at the least),
+// and what plays instead.
 TEST_F(HourPlaylistTest, AnHourWithoutRowsOfTheDaySaysWhichHourAndWhatPlaysInstead)
 {
+    enum TDay { kNotAccepted, kMarker, kOtherHour, kHourRows };
+    const std::string noneLeft =
+        "В принятом плейлисте на 14.12.2026, 10 ч. не осталось элементов. ";
+    const std::string handList = "Играть нечего: поставьте элементы в плейлист часа вручную.";
     const struct {
         const char* what;
-        bool dayRows;
+        TDay day;
         bool standby;
-        const char* instead;  // empty: nothing is said
+        std::string notice;  // empty: nothing is said
     } cases[] = {
-        {"the accepted day plays", true, true, ""},
-        {"the standby list plays", false, true, "дежурный список"},
-        {"nothing to play", false, false, "Играть нечего"},
+        {"the accepted day plays", kHourRows, true, ""},
+        {"no day, the standby list plays", kNotAccepted, true,
+         "Нет принятого плейлиста на 14.12.2026, 10 ч. Играет дежурный список. День "
+         "принимается в ZMOffice."},
+        {"no day, nothing to play", kNotAccepted, false,
+         "Нет принятого плейлиста на 14.12.2026, 10 ч. " + handList +
+             " День принимается в ZMOffice."},
+        {"the accepted day's hour used up, the standby list plays", kMarker, true,
+         noneLeft + "Играет дежурный список."},
+        {"the accepted day's hour used up, nothing to play", kMarker, false, noneLeft + handList},
+        {"rows of another hour of the day, nothing to play", kOtherHour, false,
+         noneLeft + handList},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,23 +258,25 @@ TEST_F(HourPlaylistTest, AnHourWithoutRowsOfTheDaySaysWhichHourAndWhatPlaysInste
         queue.Queue.clear();
         station.host.Messages.clear();
         ClearStudioMonitor();
-        if (c.dayRows)
+        // The day as the office accepts it: its marker row, then the hours' rows.
+        if (c.day == kMarker || c.day == kHourRows)
+            station.AddRows(kDay, -1, {TPlayRow{}}, -1);
+        if (c.day == kOtherHour)
+            station.AddRows(kDay, 11, {{0, "\\Eleven.wav", "eleven", "", 30}});
+        if (c.day == kHourRows)
             station.AddRows(kDay, 10, {{0, "\\Day.wav", "day", "", 30}});
         if (c.standby)
             station.AddRows(73050, 10, {{0, "\\Standby.wav", "standby", "", 30}});
         clock.Current.GetDuty = true;
         playlist.PlayListLoader(true);
-        if (*c.instead == 0) {
+        if (c.notice.empty()) {
             EXPECT_TRUE(station.host.Messages.empty());
             EXPECT_TRUE(StudioMonitor.SystemMessages.empty());
             continue;
         }
-        ASSERT_EQ(station.host.Messages.size(), 1u);
-        const std::string& notice = station.host.Messages[0];
-        EXPECT_NE(notice.find("14.12.2026, 10"), std::string::npos) << notice;
-        EXPECT_NE(notice.find(c.instead), std::string::npos) << notice;
+        EXPECT_EQ(station.host.Messages, std::vector<std::string>{c.notice});
         ASSERT_FALSE(StudioMonitor.SystemMessages.empty());
-        EXPECT_EQ(StudioMonitor.SystemMessages.front().Text.substr(0, 40), notice.substr(0, 40));
+        EXPECT_EQ(StudioMonitor.SystemMessages.front().Text, c.notice);
     }
 }
 

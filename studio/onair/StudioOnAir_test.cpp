@@ -940,6 +940,50 @@ TEST(StudioOnAirWindows, ThePlaylistHearsOfTheArtistExclusionsTheListsStateAndTh
     rig.Bye();
 }
 
+// The office accepted the day; the studio plays the one song of ten o'clock and is closed while
+// it plays, which writes back an hour with nothing left. Started again, the studio tells the
+// presenter and the work monitor that the accepted day's hour has nothing left, not that no day
+// is accepted; a day the office never accepted is told so.
+TEST(StudioOnAirWindows, AStartInTheUsedUpHourOfAnAcceptedDaySaysTheDayIsAccepted)
+{
+    const std::string handList = "Играть нечего: поставьте элементы в плейлист часа вручную.";
+    const struct {
+        const char* what;
+        bool accepted;
+        std::string notice;
+    } cases[] = {
+        {"accepted", true,
+         "В принятом плейлисте на 14.12.2026, 10 ч. не осталось элементов. " + handList},
+        {"not accepted", false,
+         "Нет принятого плейлиста на 14.12.2026, 10 ч. " + handList +
+             " День принимается в ZMOffice."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StudioRig rig(true);
+        ClearStudioMonitor();
+        if (c.accepted) {
+            std::vector<TPlayRow> ten = ThreeSongs(rig.station);
+            ten.resize(1);
+            rig.station.AddRows(kDay, -1, {TPlayRow{}}, -1);
+            rig.station.AddRows(kDay, 10, ten);
+            rig.station.AddRows(kDay, 11, ThreeSongs(rig.station));
+        }
+        rig.Start();
+        rig.Run(1);  // the hour's one song is on air
+        rig.Bye();
+        ASSERT_TRUE(rig.station.HourRowNames(kDay, 10).empty()) << "nothing left to write back";
+        ClearStudioMonitor();
+        rig.Start();
+        rig.Run(1);
+        TF_Aphir* aphir = rig.onAir->AphirWindow();
+        ASSERT_NE(aphir, nullptr);
+        EXPECT_EQ(aphir->LabStatus->toolTip().toStdString(), c.notice);
+        EXPECT_TRUE(MonitorSaid(c.notice));
+        rig.Bye();
+    }
+}
+
 // The system clock set back an hour and then forward: each step reaches the advertising
 // scheduler through the main window's tick, so the hour set back gets its blocks at their
 // times and a block passed by the step forward is not put on air late.
