@@ -363,11 +363,14 @@ void TErrorReport::Report(const TErrorKind& error, const std::string& source)
 
 void TErrorReport::LogOnly(std::exception_ptr error, const std::string& source)
 {
-    const std::optional<TErrorKind> kind = DescribeError(error);
-    if (!kind)
-        return;
-    const TReportedError reported{*kind, source, Now(), 0};
-    if (TakeLogTurn(kind->Kind, source, CurrentClock().TickMs()))
+    if (const std::optional<TErrorKind> kind = DescribeError(error))
+        LogOnly(*kind, source);
+}
+
+void TErrorReport::LogOnly(const TErrorKind& error, const std::string& source)
+{
+    const TReportedError reported{error, source, Now(), 0};
+    if (TakeLogTurn(error.Kind, source, CurrentClock().TickMs()))
         Log(LogLine(reported), reported.Time);
 }
 

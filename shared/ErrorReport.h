@@ -122,6 +122,8 @@ public:
     // Logs an error the caller tells of itself where no message may wait for an answer (the
     // program's end): the line Report would write, under the same limits, and no message.
     void LogOnly(std::exception_ptr error, const std::string& source);
+    // The same for an error the caller describes.
+    void LogOnly(const TErrorKind& error, const std::string& source);
 
     // The errors the message holds; empty when no message is up.
     const std::vector<TReportedError>& Errors() const { return errors_; }

@@ -89,7 +89,7 @@ std::string TableDamage(const std::string& path)
 std::string DamagedTableText(const std::string& caption, const std::string& path,
                              const std::string& damage)
 {
-    return "Таблица \"" + caption + "\" (" + path + ") повреждена: " + damage +
+    return "Таблица «" + caption + "» (" + path + ") повреждена: " + damage +
            ".\r\nЧасть записей не читается. Закройте программу и восстановите таблицу "
            "программой Tablefix.";
 }
@@ -226,8 +226,8 @@ bool TDataBaseCheck::VerifyDataBases()
             try {
                 CreateTable(path, number);
             } catch (const std::exception& failure) {
-                DataBaseMessage("Таблица " + path + " не создана: " + FailureText(failure), mtError,
-                                mbOKOnly);
+                DataBaseMessage("Таблица «" + path + "» не создана: " + FailureText(failure),
+                                mtError, mbOKOnly);
             }
         }
         const std::string damage = TableDamage(path);

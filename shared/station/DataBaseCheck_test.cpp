@@ -244,10 +244,10 @@ TEST_F(DataBaseCheckTest, ADamagedTableIsReportedWithTheRepairTool)
     EXPECT_EQ(box.type, mtError);
     EXPECT_EQ(box.buttons, mbOKOnly);
     auto descriptor = GetTableDescriptor(6);
-    EXPECT_EQ(box.text.rfind("Таблица \"" + descriptor->description + "\" (" + damaged.string() +
-                                 ") повреждена: ",
-                             0),
-              0u)
+    EXPECT_EQ(
+        box.text.rfind(
+            "Таблица «" + descriptor->description + "» (" + damaged.string() + ") повреждена: ", 0),
+        0u)
         << box.text;
     EXPECT_NE(box.text.find("Tablefix"), std::string::npos);
     EXPECT_EQ(launcherClosed, 1);

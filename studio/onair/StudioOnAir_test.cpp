@@ -1282,9 +1282,9 @@ TEST(StudioOnAir, TheMainTickNeverWaitsOnALockedMusicBaseAndMakesTheHoursFillUpO
     EXPECT_EQ(QueuedBlockOfKind(core.Queue, abAddHour), nullptr);
     EXPECT_FALSE(core.Clock.Current.AddShape.empty()) << "kept for the next try";
     EXPECT_TRUE(MonitorSaid("Добивка часа: таблица «BaseSong.db» занята другим рабочим местом"));
-    EXPECT_FALSE(MonitorSaid("Таблица BaseSong.db занята")) << "not before it lasted 5 s";
+    EXPECT_FALSE(MonitorSaid("Таблица «BaseSong.db» занята")) << "not before it lasted 5 s";
     run(3);
-    EXPECT_TRUE(MonitorSaid("Таблица BaseSong.db занята другим рабочим местом уже 5 с"));
+    EXPECT_TRUE(MonitorSaid("Таблица «BaseSong.db» занята другим рабочим местом уже 5 с"));
     EXPECT_TRUE(window.PendingError.empty()) << window.PendingError;
     base.reset();
     run(1.2);

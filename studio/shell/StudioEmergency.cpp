@@ -17,6 +17,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMLanguage.h"
 #include "shared/audio/Bass_Library.h"
 #include "shared/audio/cbAudioBassReader.h"
@@ -34,6 +35,8 @@ std::function<bool()> EmergencyBlockState;
 
 namespace {
 
+// What the work monitor's lines and the error log's name it.
+constexpr char EmergencyKind[] = "Оповещение о ЧП";
 constexpr uint64_t CountDownMs = 5000;
 constexpr uint64_t ScanPeriodMs = 10000;
 constexpr uint64_t TooManyHoldMs = 60000;
@@ -266,9 +269,13 @@ void TF_Emergency::Refuse(const fs::path& file, UniqueFd fd, const std::string& 
                   moved.filename().string() + "»"
             : std::string();
     const std::string text = Text("Refused", "Файл не воспроизводится:") + " " + why + movedNote;
-    MonitorSystemMessage("Оповещение о ЧП: файл «" + File.filename().string() +
-                             "» не воспроизводится: " + why + movedNote,
-                         true);
+    // The monitor's line keeps the reason and the name in "Canceled" whatever the file's name;
+    // the error log keeps the whole line.
+    const TMonitorText refusal = "файл «" + MonitorName(File.filename().string()) +
+                                 "» не воспроизводится: " + why + movedNote;
+    MonitorSystemMessage(std::string(EmergencyKind) + ": " + refusal, true);
+    if (TErrorReport* report = TErrorReport::Current())
+        report->LogOnly(TErrorKind{EmergencyKind, refusal.Whole()}, "");
     LabShow->setText(QString::fromStdString(text));
     LabShow->setWordWrap(true);
     LabFile->setText(QString::fromStdString(File.filename().string()));
@@ -349,7 +356,8 @@ bool TF_Emergency::ExecPlay()
         return true;
     const std::string title = CharLeft(File.stem().string(), 64);
     const std::string artist = Text("Artist", "Emergency");
-    MonitorSystemMessage("Оповещение о ЧП: в эфир идёт файл «" + File.filename().string() + "»",
+    MonitorSystemMessage(std::string(EmergencyKind) + ": в эфир идёт файл «" +
+                             MonitorName(File.filename().string()) + "»",
                          true);
     return !PlayEmergencyFile ||
            PlayEmergencyFile(moved.string(), title, artist, seconds_.value_or(0));

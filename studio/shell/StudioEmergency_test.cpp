@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include "platform/audio/ToneFiles.h"
+#include "platform/rtl/Text.h"
+#include "shared/ErrorReport.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioTestStation.h"
 
@@ -292,4 +294,63 @@ TEST(Emergency, AFileTooBigOrWithoutSoundIsRefusedAndNeverReadOnTheWindowsThread
     home.Run(watcher, 20000);
     EXPECT_EQ(played, std::vector<std::string>{"real"});
     EXPECT_EQ(EmergencyFiles(home.folder / "Canceled").size(), 2u);
+}
+
+// An announcement's name as long as the staff give one: the work monitor's line keeps the
+// reason a file is refused and its name in "Canceled", and the name of a file played ends with
+// its closing quote; the file's name is shortened in its middle. The error log keeps the whole
+// line of a refusal.
+TEST(Emergency, ALongNameIsShortenedInTheMonitorWhileTheReasonAndTheNewNameStay)
+{
+    const std::string longer =
+        "Срочное оповещение ГО и ЧС: перекрыто движение по Московскому проспекту и Садовой улице "
+        "из-за аварии на теплотрассе, объезд.wav";
+    const struct {
+        const char* what;
+        std::string name;
+        std::string why;  // empty: the file plays
+    } cases[] = {
+        {"without sound", LongFileName, "в нём нет звука, который может играть студия"},
+        {"too big", LongFileName, "он больше 100 МБ (2048 МБ)"},
+        {"played", longer, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmergencyFolder home;
+        setenv("ZM_HOME", home.station.folder().path().c_str(), 1);
+        TErrorReport report("ZMStudio");
+        ClearStudioMonitor();
+        PlayEmergencyFile = [](const std::string&, const std::string&, const std::string&, double) {
+            return true;
+        };
+        TEmergency watcher;
+        watcher.Tick();
+        if (c.why.empty()) {
+            home.PutTone(c.name);
+        } else if (c.what == std::string("too big")) {
+            std::ofstream(home.folder / c.name).put('\xFF');
+            fs::resize_file(home.folder / c.name, uintmax_t(2) << 30);
+        } else {
+            home.Put(c.name);
+        }
+        home.Run(watcher, 15400);
+        const std::vector<std::string> canceled = EmergencyFiles(home.folder / "Canceled");
+        ASSERT_EQ(canceled.size(), c.why.empty() ? 0u : 1u);
+        const std::string start =
+            c.why.empty() ? "Оповещение о ЧП: в эфир идёт файл «" : "Оповещение о ЧП: файл «";
+        const std::string end = c.why.empty() ? "»"
+                                              : "» не воспроизводится: " + c.why +
+                                                    "; он перенесён в папку Canceled под именем «" +
+                                                    canceled[0] + "»";
+        ASSERT_FALSE(StudioMonitor.SystemMessages.empty());
+        const std::string entry = StudioMonitor.SystemMessages.front().Text;
+        EXPECT_EQ(entry.rfind(start + CharLeft(c.name, 4), 0), 0u) << entry;
+        EXPECT_TRUE(entry.ends_with(".wav" + end)) << entry;
+        EXPECT_NE(entry.find("…"), std::string::npos) << entry;
+        EXPECT_LE(CharCount(entry), MonitorEntryChars);
+        const std::string log = ReadWholeFile(ErrorLogFile(Now()));
+        EXPECT_EQ(log.find(start + c.name + end + "\r\n") != std::string::npos, !c.why.empty())
+            << log;
+        unsetenv("ZM_HOME");
+    }
 }

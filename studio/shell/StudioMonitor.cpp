@@ -1,6 +1,7 @@
 #include "studio/shell/StudioMonitor.h"
 
 #include <fstream>
+#include <optional>
 
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
@@ -26,9 +27,21 @@ std::string EntryText(const std::string& text)
     return TrimRight(kept) + "…";
 }
 
-void Record(std::deque<TMonitorEntry>& journal, const std::string& text)
+// A name keeps its first and last character about the "…" at the least.
+constexpr size_t NameLeastChars = 3;
+
+// The text of `length` characters shortened to `chars` in its middle: its start and its end
+// about a "…".
+std::string MiddleShortened(const std::string& text, size_t length, size_t chars)
 {
-    journal.push_front({Now(), EntryText(text)});
+    const size_t kept = chars - 1;
+    const size_t tail = kept / 2;
+    return CharLeft(text, kept - tail) + "…" + CharCopy(text, length - tail + 1, tail);
+}
+
+void Record(std::deque<TMonitorEntry>& journal, std::string entry)
+{
+    journal.push_front({Now(), std::move(entry)});
     if (journal.size() > MonitorJournalSize)
         journal.pop_back();
 }
@@ -41,21 +54,83 @@ void RefreshWindow()
 
 } // namespace
 
+void TMonitorText::Add(std::string text, bool name)
+{
+    if (text.empty())
+        return;
+    if (!name && !parts_.empty() && !parts_.back().Name)
+        parts_.back().Text += text;
+    else
+        parts_.push_back({std::move(text), name});
+}
+
+TMonitorText operator+(TMonitorText text, const TMonitorText& more)
+{
+    for (const TMonitorText::TPart& part : more.parts_)
+        text.Add(part.Text, part.Name);
+    return text;
+}
+
+TMonitorText MonitorName(std::string name)
+{
+    TMonitorText text;
+    text.Add(std::move(name), true);
+    return text;
+}
+
+std::string TMonitorText::Whole() const
+{
+    std::string whole;
+    for (const TPart& part : parts_)
+        whole += part.Text;
+    return whole;
+}
+
+std::string TMonitorText::Entry() const
+{
+    // A message may carry an error's own text, or a name, which can hold line breaks; messages
+    // are rare, so the check costs the tick nothing, and the log keeps one line an entry.
+    std::vector<std::string> texts;
+    std::vector<size_t> chars;
+    size_t total = 0;
+    for (const TPart& part : parts_) {
+        texts.push_back(part.Text.find_first_of("\r\n") == std::string::npos
+                            ? part.Text
+                            : MonitorLine(part.Text));
+        chars.push_back(CharCount(texts.back()));
+        total += chars.back();
+    }
+    // The names give up characters, the longest first, as far as the entry needs.
+    std::vector<size_t> kept = chars;
+    while (total > MonitorEntryChars) {
+        std::optional<size_t> longest;
+        for (size_t i = 0; i < parts_.size(); ++i)
+            if (parts_[i].Name && kept[i] > NameLeastChars &&
+                (!longest || kept[i] > kept[*longest]))
+                longest = i;
+        if (!longest)
+            break;
+        --kept[*longest];
+        --total;
+    }
+    std::string line;
+    for (size_t i = 0; i < texts.size(); ++i)
+        line += kept[i] < chars[i] ? MiddleShortened(texts[i], chars[i], kept[i]) : texts[i];
+    return EntryText(line);
+}
+
 void MonitorControlPoint(const std::string& text)
 {
     StudioMonitor.CurrentControlPoint = CharLeft(text, 255);
-    Record(StudioMonitor.ControlPoints, text);
+    Record(StudioMonitor.ControlPoints, EntryText(text));
     RefreshWindow();
 }
 
-void MonitorSystemMessage(const std::string& text, bool redraw)
+void MonitorSystemMessage(const TMonitorText& text, bool redraw)
 {
     if (redraw)
         StudioMonitor.RedrawMark = true;
-    // A message may carry an error's own text, which can hold line breaks; messages are rare,
-    // so the check costs the tick nothing, and the log keeps one line an entry.
-    Record(StudioMonitor.SystemMessages,
-           text.find_first_of("\r\n") == std::string::npos ? text : MonitorLine(text));
+    Record(StudioMonitor.SystemMessages, text.Entry());
     RefreshWindow();
     if (StudioSettings.LogFile)
         WriteMonitorLog(StudioMonitor.SystemMessages.front());

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/DateTime.h"
 
@@ -34,10 +35,38 @@ struct TStudioMonitor {
 
 extern TStudioMonitor StudioMonitor;
 
+// A system message's text that may carry names of unbounded length (a file's or a table's, as
+// the station found it). Its entry keeps the rest of the text, what the staff act on, and
+// shortens the names in their middle, "…" inside them, as far as the entry's line needs; only a
+// text still too long then is cut at its end. The whole text is for the error log.
+class TMonitorText {
+public:
+    TMonitorText() = default;
+    TMonitorText(std::string text) { Add(std::move(text), false); }
+    TMonitorText(const char* text) : TMonitorText(std::string(text)) {}
+
+    std::string Whole() const;
+    // The entry of the monitor: one line of at most MonitorEntryChars characters.
+    std::string Entry() const;
+
+    friend TMonitorText operator+(TMonitorText text, const TMonitorText& more);
+    friend TMonitorText MonitorName(std::string name);
+
+private:
+    struct TPart {
+        std::string Text;
+        bool Name = false;
+    };
+    void Add(std::string text, bool name);
+    std::vector<TPart> parts_;
+};
+// A name in a monitor text, shortened in its middle where the entry needs the room.
+TMonitorText MonitorName(std::string name);
+
 // An entry is one line of the monitor's grid and of its log, made so where its text is made
 // (MonitorLine); a text longer than MonitorEntryChars characters is cut at a word, "…" ending it.
 void MonitorControlPoint(const std::string& text);
-void MonitorSystemMessage(const std::string& text, bool redraw);
+void MonitorSystemMessage(const TMonitorText& text, bool redraw);
 // A text of several lines (a message also shown in a window, each sentence on its own line) as
 // one line of the monitor: its lines joined by a blank.
 std::string MonitorLine(std::string_view text);

@@ -92,6 +92,58 @@ TEST(StudioMonitor, ATextLongerThanAnEntryIsCutAtAWord)
     EXPECT_NE(log.find(" " + atWord + "\r\n"), std::string::npos) << log;
 }
 
+// A text may carry names of unbounded length (a file's, a table's): its entry keeps the rest
+// whole, what the staff act on, and shortens the names in their middle, counted in characters
+// and never inside one, the longer name giving more; only a rest still too long is cut at a word.
+TEST(StudioMonitor, ANameIsShortenedInItsMiddleSoThatTheRestOfTheEntryStaysWhole)
+{
+    const auto times = [](const std::string& text, int count) {
+        std::string repeated;
+        for (int i = 0; i < count; ++i)
+            repeated += text;
+        return repeated;
+    };
+    const std::string refused =
+        "» не воспроизводится: в нём нет звука, который может играть студия; он перенесён в "
+        "папку Canceled под именем «261218-040606.wav»";
+    const std::string table = "Отчёт эфира за декабрь 2026 года по всем программам станции.db";
+    const std::string cause = times(" очень длинная причина", 10);
+    const struct {
+        const char* what;
+        TMonitorText text;
+        std::string entry;
+    } cases[] = {
+        {"a name that fits", "Файл «" + MonitorName("Сбой связи.wav") + "» не найден",
+         "Файл «Сбой связи.wav» не найден"},
+        {"a name with a line break", "Файл «" + MonitorName("Сбой\nсвязи.wav") + "» не найден",
+         "Файл «Сбой связи.wav» не найден"},
+        {"a long name before its cause and the new name",
+         "Оповещение о ЧП: файл «" + MonitorName(LongFileName) + refused,
+         "Оповещение о ЧП: файл «Сроч….wav" + refused},
+        {"two names, each shortened as far as the other",
+         "Отчет эфира: строки файла «" + MonitorName(LongFileName) + "» ждут таблицу «" +
+             MonitorName(table) + "»: таблица занята другим рабочим местом",
+         "Отчет эфира: строки файла «Срочное оповещение …у моста, объезд.wav» ждут таблицу "
+         "«Отчёт эфира за дека…ограммам станции.db»: таблица занята другим рабочим местом"},
+        {"characters of four bytes", "Файл «" + MonitorName(times("🎵", 150)) + "» не найден",
+         "Файл «" + times("🎵", 71) + "…" + times("🎵", 71) + "» не найден"},
+        {"a rest too long even for the name's first and last character",
+         "Файл «" + MonitorName(LongFileName) + "» не воспроизводится:" + cause,
+         "Файл «С…v» не воспроизводится:" + times(" очень длинная причина", 5) + " очень длинная…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.text.Entry(), c.entry);
+        EXPECT_LE(CharCount(c.text.Entry()), MonitorEntryChars);
+        EXPECT_TRUE(IsValidUtf8(c.text.Entry()));
+        ClearStudioMonitor();
+        MonitorSystemMessage(c.text, false);
+        EXPECT_EQ(StudioMonitor.SystemMessages.front().Text, c.entry);
+    }
+    EXPECT_EQ(("Файл «" + MonitorName(LongFileName) + refused).Whole(),
+              "Файл «" + LongFileName + refused);
+}
+
 // The monitor window's buttons speak Russian, the pause button's as it is pressed too.
 TEST(StudioMonitor, TheMonitorWindowsButtonsAreInRussian)
 {

@@ -117,9 +117,10 @@ void LoadAirPlugins()
             ++name;
             continue;
         }
-        MonitorSystemMessage("DSP-плагин «" + *name + "» не подключён и убран из цепочки эфира: " +
-                                 player->Plugins()->LastError(),
-                             true);
+        MonitorSystemMessage(
+            "DSP-плагин «" + MonitorName(*name) +
+                "» не подключён и убран из цепочки эфира: " + player->Plugins()->LastError(),
+            true);
         name = list.erase(name);
     }
 }

@@ -218,3 +218,22 @@ TEST(StudioPlayers, ConfiguredPluginsAreLoadedAndAFailingOneIsReportedAndSkipped
     LoadAirPlugins();
     EXPECT_EQ(chain.Count(), 2);
 }
+
+// A plug-in's name as long as a file's may be: the monitor's line keeps what became of it and
+// the start of why, its name shortened in its middle.
+TEST(StudioPlayers, APluginWithALongNameThatFailsIsToldWithWhatBecameOfIt)
+{
+    StudioTestStation station("Air_Device=memory\nUse_Listen=0\n");
+    StudioSettings.PluginList = {LongFileName.substr(0, LongFileName.size() - 4) + ".so"};
+    ClearStudioMonitor();
+    StudioPlayersScope players;
+    OpenOutputDevices();
+    ASSERT_TRUE(StudioPlayers[AirPlayer]->IsOutputOpen());
+    LoadAirPlugins();
+    EXPECT_TRUE(StudioSettings.PluginList.empty());
+    const std::string entry = StudioMonitor.SystemMessages.front().Text;
+    EXPECT_TRUE(
+        entry.starts_with("DSP-плагин «С…o» не подключён и убран из цепочки эфира: "
+                          "no such plug-in file"))
+        << entry;
+}

@@ -10,7 +10,7 @@
 
 namespace {
 
-void TellMonitor(const std::string& text)
+void TellMonitor(const TMonitorText& text)
 {
     MonitorSystemMessage(text, true);
 }
@@ -26,9 +26,10 @@ void TLockedTables::Note(const std::vector<std::string>& givenUp, uint64_t nowMs
         run.Last = nowMs;
         if (!run.Told && nowMs - run.First >= LockedTellAfterMs) {
             run.Told = true;
-            const std::string text = "Таблица " + table + " занята другим рабочим местом уже " +
-                                     std::to_string((nowMs - run.First) / 1000) +
-                                     " с: эфир её не ждёт и обращается к ней снова";
+            const TMonitorText text = "Таблица «" + MonitorName(table) +
+                                      "» занята другим рабочим местом уже " +
+                                      std::to_string((nowMs - run.First) / 1000) +
+                                      " с: эфир её не ждёт и обращается к ней снова";
             (Tell ? Tell : TellMonitor)(text);
         }
     }

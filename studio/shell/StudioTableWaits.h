@@ -20,6 +20,7 @@
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "shared/station/LockWaits.h"
+#include "studio/shell/StudioMonitor.h"
 
 // All lock waits of one tick together: half of the main tick's 20 ms.
 inline constexpr int TickLockWaitMs = 10;
@@ -43,7 +44,7 @@ public:
     // Whether the table's lock has been told in its present run.
     bool Told(const std::string& table) const;
     // Where the texts go; the work monitor's system messages, as an alarm, when empty.
-    std::function<void(const std::string& text)> Tell;
+    std::function<void(const TMonitorText& text)> Tell;
 
 private:
     struct TRun {

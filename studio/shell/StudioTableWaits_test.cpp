@@ -11,6 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "shared/ErrorReport.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioTestStation.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(TickTableWaits, ALockIsToldOnceWhenItHasLastedAndAgainWhenItComesBack)
 {
     TLockedTables tables;
     std::vector<std::string> told;
-    tables.Tell = [&told](const std::string& text) { told.push_back(text); };
+    tables.Tell = [&told](const TMonitorText& text) { told.push_back(text.Whole()); };
     struct Step {
         uint64_t ms;
         std::vector<std::string> givenUp;
@@ -49,10 +50,29 @@ TEST(TickTableWaits, ALockIsToldOnceWhenItHasLastedAndAgainWhenItComesBack)
     }
     ASSERT_EQ(told.size(), 3u);
     EXPECT_EQ(told[0],
-              "Таблица PlayList.db занята другим рабочим местом уже 5 с: эфир её не ждёт и "
+              "Таблица «PlayList.db» занята другим рабочим местом уже 5 с: эфир её не ждёт и "
               "обращается к ней снова");
     EXPECT_TRUE(tables.Told("PlayList.db"));
     EXPECT_FALSE(tables.Told("Hour.db")) << "free for 14 s";
+}
+
+// A table's name as long as a file's may be: the monitor's line names it within its quotes,
+// shortened in its middle, and keeps how long the lock has lasted and what the air does.
+TEST(TickTableWaits, ALockedTableWithALongNameIsToldWithWhatTheAirDoes)
+{
+    ClearStudioMonitor();
+    TLockedTables tables;
+    const std::string table = LongFileName.substr(0, LongFileName.size() - 4) + ".db";
+    tables.Note({table}, 1000);
+    tables.Note({table}, 6000);
+    ASSERT_EQ(StudioMonitor.SystemMessages.size(), 1u);
+    const std::string entry = StudioMonitor.SystemMessages.front().Text;
+    EXPECT_TRUE(entry.starts_with("Таблица «Срочное оповещение")) << entry;
+    EXPECT_TRUE(entry.ends_with(
+        ", объезд.db» занята другим рабочим местом уже 5 с: эфир её не ждёт и обращается к ней "
+        "снова"))
+        << entry;
+    EXPECT_NE(entry.find("…"), std::string::npos) << entry;
 }
 
 // A step that fails is due again a second later; its first failure and the success that ends

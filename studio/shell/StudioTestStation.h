@@ -93,6 +93,12 @@ public:
     StudioProgramHome& operator=(const StudioProgramHome&) = delete;
 };
 
+// A file's name as long as the staff give one to an announcement: 119 characters of Cyrillic
+// with its ".wav", 215 bytes.
+inline const std::string LongFileName =
+    "Срочное оповещение ГО и ЧС: перекрыто движение по Московскому проспекту из-за аварии на "
+    "теплотрассе у моста, объезд.wav";
+
 // Whether a system message of the work monitor holds the text.
 inline bool MonitorSaid(const std::string& text)
 {

@@ -123,17 +123,17 @@ void TellUnopenedTable(const std::string& caption, const std::string& file,
         cause = FailureCauseOf(error);
     }
     const std::string goesOn = "студия работает без неё";
-    const std::string text =
+    const TMonitorText text =
         cause == TFailureCause::Damaged || cause == TFailureCause::Unknown
-            ? "Таблица «" + caption + "» (" + file + ") повреждена: " + goesOn +
-                  "; восстановите таблицу программой Tablefix"
-            : "Таблица «" + caption + "» не открывается: " + FailureCauseText(cause, file, true) +
-                  "; " + goesOn;
+            ? "Таблица «" + MonitorName(caption) + "» (" + MonitorName(file) +
+                  ") повреждена: " + goesOn + "; восстановите таблицу программой Tablefix"
+            : "Таблица «" + MonitorName(caption) +
+                  "» не открывается: " + FailureCauseText(cause, file, true) + "; " + goesOn;
     MonitorSystemMessage(text, true);
     if (TErrorReport* report = TErrorReport::Current()) {
         TErrorKind kind;
         kind.Kind = DatabaseErrorKind;
-        kind.Text = text;
+        kind.Text = text.Whole();
         report->Report(kind, "Проверка таблиц при запуске ZMStudio");
     }
 }
@@ -796,8 +796,8 @@ bool TZMStudio_Main::VerifyDataBases()
         if (result == TableHeldByAnother) {
             // Locked is not damaged: the table is checked at a later start, and this one goes on.
             MonitorSystemMessage(
-                "Таблица " + file +
-                    " занята другим рабочим местом: её проверка при запуске пропущена",
+                "Таблица «" + MonitorName(file) +
+                    "» занята другим рабочим местом: её проверка при запуске пропущена",
                 true);
             continue;
         }
@@ -808,7 +808,7 @@ bool TZMStudio_Main::VerifyDataBases()
         if (result == 2) {
             MonitorSystemMessage(
                 "Запуск ZMStudio прерван: не удалось обновить структуру таблицы «" +
-                    descriptor->description + "» (" + file + ")",
+                    MonitorName(descriptor->description) + "» (" + MonitorName(file) + ")",
                 true);
             Ask("Base_Update_Error", mtError, mbOKOnly, {descriptor->description});
             close();

@@ -775,7 +775,7 @@ TEST(ZMStudioMain, ATableLockedByAnotherWorkplaceIsNotTakenForADamagedOneAtTheSt
     for (const auto& asked : dialogs.asked())
         EXPECT_EQ(asked.message.text.find("Base_Error"), std::string::npos) << asked.message.text;
     EXPECT_TRUE(MonitorSaid(
-        "Таблица PlayList.db занята другим рабочим местом: её проверка при запуске пропущена"));
+        "Таблица «PlayList.db» занята другим рабочим местом: её проверка при запуске пропущена"));
     dialogs.Answer(mrYes);
     window.RequestClose();
     ASSERT_TRUE(RunUntil([&] { return ended; }));
