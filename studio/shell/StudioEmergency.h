@@ -9,7 +9,8 @@
 // under its name during the countdown. Nothing the folder holds is read on the window's
 // thread before it plays: the file's length is measured on a thread of the pool during the
 // countdown, and a file larger than EmergencyFileMostBytes, or one without sound, is refused:
-// moved into "Canceled", with the reason shown for a while and told in the work monitor.
+// moved into "Canceled", with the reason shown for a while and told in the work monitor and,
+// whatever the file's name, whole in the error log.
 
 #include <cstdint>
 #include <filesystem>

@@ -42,6 +42,7 @@ extern TStudioMonitor StudioMonitor;
 class TMonitorText {
 public:
     TMonitorText() = default;
+    // Text of the message's own, kept whole (plain strings convert: every message is one).
     TMonitorText(std::string text) { Add(std::move(text), false); }
     TMonitorText(const char* text) : TMonitorText(std::string(text)) {}
 
