@@ -383,7 +383,8 @@ protected:
 
     // The window manager moves the window's frame to `frame` (the user dragged it, or it moved
     // it itself) and tells only with the X server's configure notice: Qt still believes the
-    // window stands where it was. A place the program asks afterwards is granted.
+    // window stands where it was. A client place the program asks afterwards, other than that
+    // one, is granted.
     static void MoveFrameAndTellOnly(TWindowPlaces& places, const QWidget& window,
                                      const QRect& frame)
     {
@@ -412,6 +413,17 @@ protected:
         auto window = std::make_unique<Window>();
         window->setWindowFlag(Qt::FramelessWindowHint);
         window->setObjectName(name);
+        return window;
+    }
+
+    // A named window of 700x500 shown, with everything its show brings handled: the window
+    // manager has answered its place.
+    static std::unique_ptr<QWidget> ShownAndAnswered(const char* name)
+    {
+        auto window = MakeWindow(name);
+        window->resize(700, 500);
+        window->show();
+        HandleWhatIsWaiting();
         return window;
     }
 
@@ -633,11 +645,7 @@ TEST_P(WindowPlacesTest, AWindowTheUserDragsPartlyOffTheScreenStaysWhileItsTitle
 {
     TWindowPlaces places;
     const QRect screen = GetParam();
-    auto window = MakeWindow("Clocks");
-    window->resize(700, 500);
-    PlaceWindowFrame(*window, QPoint(100, 100));
-    window->show();
-    HandleWhatIsWaiting();
+    auto window = ShownAndAnswered("Clocks");
     const QSize size = FrameOf(*window).size();
 
     const QRect partlyOff(QPoint(screen.right() + 1 - 200, 150), size);
@@ -653,25 +661,34 @@ TEST_P(WindowPlacesTest, AWindowTheUserDragsPartlyOffTheScreenStaysWhileItsTitle
         << "frame at " << FrameOf(*window).x() << "," << FrameOf(*window).y();
 }
 
+// A window shown again is the program's to place once more: a frame the window manager then
+// leaves partly off the screen is moved onto it, although its title bar could be grabbed.
+TEST_P(WindowPlacesTest, AWindowShownAgainIsKeptWhollyOnTheScreenOnceMore)
+{
+    TWindowPlaces places;
+    auto window = ShownAndAnswered("Clocks");
+    window->close();
+    const QRect borderOff(QPoint(-1, FrameOf(*window).top() + 30), FrameOf(*window).size());
+    window->show();
+    MoveFrameAndTellOnly(places, *window, borderOff);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return FrameOf(*window).left() == 0; }))
+        << "frame at " << FrameOf(*window).x() << "," << FrameOf(*window).y();
+}
+
 // A window the user left partly off the screen is put back at its next show as a place of the
 // program's: wholly on the screen.
 TEST_P(WindowPlacesTest, AWindowLeftPartlyOffTheScreenComesBackWhollyOnIt)
 {
     TWindowPlaces places;
     const QRect screen = GetParam();
-    auto window = MakeWindow("Clocks");
-    window->resize(700, 500);
-    window->show();
-    HandleWhatIsWaiting();
+    auto window = ShownAndAnswered("Clocks");
     const QRect partlyOff(QPoint(-300, 200), FrameOf(*window).size());
     MoveFrameAndTellOnly(places, *window, partlyOff);
     HandleWhatIsWaiting();
     window->close();
     ASSERT_EQ(places.LeftAt(*window), partlyOff);
 
-    auto again = MakeWindow("Clocks");
-    again->resize(700, 500);
-    again->show();
+    auto again = ShownAndAnswered("Clocks");
     EXPECT_TRUE(ProcessEventsUntil([&] {
         return FrameOf(*again) == FitFrameOnScreen(partlyOff, {screen});
     })) << "frame at "
