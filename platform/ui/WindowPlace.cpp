@@ -29,6 +29,23 @@ namespace {
 // there; asking it again would only repeat the exchange.
 constexpr int MaxUnansweredAsks = 3;
 
+// A title bar can be grabbed where a piece of it this wide, and of its whole height, lies on one
+// screen's free area: wide enough for some of the caption beside the window manager's buttons at
+// either end. A narrower title bar must lie there whole.
+constexpr int GrabbableTitleBarWidth = 100;
+
+bool TitleBarGrabbable(const QRect& frame, const QMargins& margins, const QList<QRect>& screens)
+{
+    const QRect titleBar(frame.left(), frame.top(), frame.width(), margins.top());
+    if (titleBar.isEmpty())
+        return false;
+    return std::any_of(screens.begin(), screens.end(), [&](const QRect& screen) {
+        const QRect shown = screen.intersected(titleBar);
+        return shown.height() == titleBar.height() &&
+               shown.width() >= std::min(GrabbableTitleBarWidth, titleBar.width());
+    });
+}
+
 // What the window's keeper knows, kept with the window so that it goes with it.
 constexpr const char* KeeperProperty = "zmFrameKeeper";
 
@@ -295,6 +312,7 @@ void TFrameKeeper::AskedUnframed(const QRect& frame, QSize client)
 {
     wanted_ = frame;
     wantedClient_ = client;
+    settled_ = false;
 }
 
 void TFrameKeeper::Seen(const std::optional<QRect>& frame, const QList<QRect>& screens)
@@ -310,12 +328,13 @@ void TFrameKeeper::Seen(const std::optional<QRect>& frame, const QList<QRect>& s
 void TFrameKeeper::ProgramChanged()
 {
     unansweredAsks_ = 0;
+    settled_ = false;
 }
 
 std::optional<QRect> TFrameKeeper::Answered(const std::optional<QRect>& frame, QSize client,
-                                            const QList<QRect>& screens)
+                                            const QMargins& margins, const QList<QRect>& screens)
 {
-    if (!frame)
+    if (!frame || (settled_ && TitleBarGrabbable(*frame, margins, screens)))
         return std::nullopt;
     QRect ask = *frame;
     if (wanted_) {
@@ -326,12 +345,21 @@ std::optional<QRect> TFrameKeeper::Answered(const std::optional<QRect>& frame, Q
         wanted_.reset();
     }
     const QRect fitted = FitFrameOnScreen(ask, screens);
+    if (fitted == *frame) {
+        // An answer with another size is one to an earlier resize: the latest is still to come.
+        if (frame->size() == FrameOfClient(QRect(QPoint(), client), margins).size()) {
+            settled_ = true;
+            unansweredAsks_ = 0;
+        }
+        return std::nullopt;
+    }
     // Only an answer tells that a move asked was made: the frame as it stands may be the one
     // asked for last, which Qt reports until the window manager answers.
-    if (fitted == *frame || unansweredAsks_ >= MaxUnansweredAsks)
+    if (unansweredAsks_ >= MaxUnansweredAsks)
         return std::nullopt;
     ++unansweredAsks_;
     askedFrom_ = *frame;
+    settled_ = false;
     return fitted;
 }
 
@@ -514,7 +542,7 @@ void TWindowPlaces::Shown(QWidget& window)
         // The window manager places it; only its size must fit the screen.
         FitWindowSize(window);
     }
-    CheckSoon(window);
+    Changed(window);
 }
 
 void TWindowPlaces::Answer(QWidget& window)
@@ -553,7 +581,8 @@ void TWindowPlaces::Check(QWidget& window)
         return;
     TFrameKeeper keeper = KeeperOf(window);
     const std::optional<QRect> ask =
-        keeper.Answered(WindowSystem().Frame(window), window.size(), WindowSystem().FreeAreas());
+        keeper.Answered(WindowSystem().Frame(window), window.size(),
+                        WindowSystem().FrameMargins(window), WindowSystem().FreeAreas());
     SetKeeper(window, keeper);
     if (ask) {
         const QScopedValueRollback<bool> asking(asking_, true);

@@ -92,7 +92,26 @@ struct Answer {
     bool afterProgramResize = false;
 };
 
-TEST(WindowPlace, AFrameKeeperMovesEveryFrameLeftOffTheScreenOntoIt)
+// The launcher's frame as the window manager puts it: a border of 1 and a title bar of 20.
+const QMargins LauncherFrame(1, 20, 1, 1);
+
+// Gives the keeper the answers in turn and checks what it asks after each.
+void ExpectAsks(const char* what, TFrameKeeper& keeper, const std::vector<Answer>& answers,
+                const QMargins& margins, const QList<QRect>& screens)
+{
+    for (size_t i = 0; i < answers.size(); ++i) {
+        const Answer& a = answers[i];
+        if (a.afterProgramResize)
+            keeper.ProgramChanged();
+        if (a.seenOnly)
+            keeper.Seen(a.frame, screens);
+        else
+            EXPECT_EQ(keeper.Answered(a.frame, a.client, margins, screens), a.ask)
+                << what << ", answer " << i;
+    }
+}
+
+TEST(WindowPlace, AFrameKeeperMovesTheProgramsPlacesLeftOffTheScreenOntoIt)
 {
     const QSize launcher(523, 62);
     // The window manager's frame: a border of 1 and a title bar of 20 pixels.
@@ -190,16 +209,77 @@ TEST(WindowPlace, AFrameKeeperMovesEveryFrameLeftOffTheScreenOntoIt)
         TFrameKeeper keeper;
         if (c.askedUnframed)
             keeper.AskedUnframed(*c.askedUnframed, c.askedClient);
-        for (size_t i = 0; i < c.answers.size(); ++i) {
-            const Answer& a = c.answers[i];
-            if (a.afterProgramResize)
-                keeper.ProgramChanged();
-            if (a.seenOnly)
-                keeper.Seen(a.frame, {Screen1366});
-            else
-                EXPECT_EQ(keeper.Answered(a.frame, a.client, {Screen1366}), a.ask)
-                    << c.what << ", answer " << i;
-        }
+        ExpectAsks(c.what, keeper, c.answers, LauncherFrame, {Screen1366});
+    }
+}
+
+// Once the window manager has answered the program's places, a move the program did not make is
+// the user's: it stands while 100 pixels of the title bar, of its whole height, lie on a
+// screen; otherwise the whole frame is brought back onto the screen.
+TEST(WindowPlace, AFrameKeeperLeavesAUsersMoveAloneWhileTheTitleBarCanBeGrabbed)
+{
+    const QSize launcher(523, 62);
+    const QSize size(525, 83);
+    const QRect atTop(QPoint(0, 0), size);
+    const QRect second(1366, 0, 1280, 1024);
+    const struct {
+        const char* what;
+        std::vector<Answer> answers;
+        QMargins margins = LauncherFrame;
+        QList<QRect> screens = {Screen1366};
+    } cases[] = {
+        {"framed partly off the screen: the program's place",
+         {{QRect(QPoint(1300, 300), size), launcher, QRect(QPoint(1366 - 525, 300), size)}}},
+        {"dragged partly off the right, 100 pixels of the title bar left",
+         {{atTop, launcher, {}},
+          {QRect(QPoint(1366 - 150, 300), size), launcher, {}},
+          {QRect(QPoint(1366 - 100, 300), size), launcher, {}}}},
+        {"dragged further right: the whole frame comes back",
+         {{atTop, launcher, {}},
+          {QRect(QPoint(1366 - 99, 300), size), launcher, QRect(QPoint(1366 - 525, 300), size)}}},
+        {"dragged partly off the left",
+         {{atTop, launcher, {}},
+          {QRect(QPoint(-425, 300), size), launcher, {}},
+          {QRect(QPoint(-426, 300), size), launcher, QRect(QPoint(0, 300), size)}}},
+        {"dragged down until the title bar's last row is on the screen",
+         {{atTop, launcher, {}},
+          {QRect(QPoint(300, 768 - 20), size), launcher, {}},
+          {QRect(QPoint(300, 768 - 19), size), launcher, QRect(QPoint(300, 768 - 83), size)}}},
+        {"title bar dragged above the screen",
+         {{atTop, launcher, {}}, {QRect(QPoint(300, -1), size), launcher, QRect(300, 0, 525, 83)}}},
+        {"brought back, and dragged partly off once more",
+         {{atTop, launcher, {}},
+          {QRect(QPoint(300, -30), size), launcher, QRect(300, 0, 525, 83)},
+          {QRect(300, 0, 525, 83), launcher, {}},
+          {QRect(QPoint(1200, 300), size), launcher, {}}}},
+        {"the program's resize after the user's move: wholly on the screen",
+         {{atTop, launcher, {}},
+          {QRect(QPoint(1200, 300), size), launcher, {}},
+          {QRect(1200, 300, 600, 83), QSize(598, 62), QRect(1366 - 600, 300, 600, 83), false,
+           true}}},
+        {"an answer to an earlier resize settles nothing",
+         {{QRect(0, 4, 321, 83), launcher, {}},
+          {QRect(QPoint(-1, 4), size), launcher, QRect(QPoint(0, 4), size)},
+          {QRect(QPoint(0, 4), size), launcher, {}},
+          {QRect(QPoint(-1, 4), size), launcher, {}}}},
+        {"dragged onto the second screen, partly off it",
+         {{atTop, launcher, {}},
+          {QRect(QPoint(1366 - 50, 900), size), launcher, {}},
+          {QRect(QPoint(2646 - 99, 300), size), launcher, QRect(QPoint(2646 - 525, 300), size)}},
+         LauncherFrame,
+         {Screen1366, second}},
+        {"a title bar narrower than 100 pixels must lie on the screen whole",
+         {{QRect(10, 10, 80, 60), QSize(78, 39), {}},
+          {QRect(0, 300, 80, 60), QSize(78, 39), {}},
+          {QRect(-1, 300, 80, 60), QSize(78, 39), QRect(0, 300, 80, 60)}}},
+        {"no title bar to grab",
+         {{QRect(10, 10, 80, 60), QSize(80, 60), {}},
+          {QRect(-1, 300, 80, 60), QSize(80, 60), QRect(0, 300, 80, 60)}},
+         QMargins()},
+    };
+    for (const auto& c : cases) {
+        TFrameKeeper keeper;
+        ExpectAsks(c.what, keeper, c.answers, c.margins, c.screens);
     }
 }
 
@@ -301,12 +381,49 @@ protected:
 
     static QRect FrameOf(const QWidget& window) { return WindowFrameRect(window); }
 
+    // The window manager moves the window's frame to `frame` (the user dragged it, or it moved
+    // it itself) and tells only with the X server's configure notice: Qt still believes the
+    // window stands where it was. A client place the program asks afterwards, other than that
+    // one, is granted.
+    static void MoveFrameAndTellOnly(TWindowPlaces& places, const QWidget& window,
+                                     const QRect& frame)
+    {
+        WindowSystem().Frame = [moved = &window, from = window.geometry(),
+                                frame](const QWidget& w) -> std::optional<QRect> {
+            return &w == moved && w.geometry() == from ? frame : w.geometry().marginsAdded(Frame);
+        };
+        xcb_configure_notify_event_t notice{};
+        notice.response_type = XCB_CONFIGURE_NOTIFY;
+        notice.event = notice.window = static_cast<xcb_window_t>(window.winId());
+        static_cast<QAbstractNativeEventFilter&>(places).nativeEventFilter("xcb_generic_event_t",
+                                                                           &notice, nullptr);
+    }
+
+    // Handles the events waiting and those their handling posts, a few rounds deep: a look at
+    // a window, the place it asks and the answer to that.
+    static void HandleWhatIsWaiting()
+    {
+        for (int round = 0; round < 8; ++round)
+            QApplication::processEvents();
+    }
+
     template <typename Window = QWidget>
     static std::unique_ptr<Window> MakeWindow(const char* name)
     {
         auto window = std::make_unique<Window>();
         window->setWindowFlag(Qt::FramelessWindowHint);
         window->setObjectName(name);
+        return window;
+    }
+
+    // A named window of 700x500 shown, with everything its show brings handled: the window
+    // manager has answered its place.
+    static std::unique_ptr<QWidget> ShownAndAnswered(const char* name)
+    {
+        auto window = MakeWindow(name);
+        window->resize(700, 500);
+        window->show();
+        HandleWhatIsWaiting();
         return window;
     }
 
@@ -515,18 +632,67 @@ TEST_P(WindowPlacesTest, AnAnswerOnlyTheXServerTellsOfIsLookedAt)
     QApplication::processEvents();
     const QRect shown = launcher->geometry();
     const QRect titleBarAbove(QPoint(-1, -20), FrameOf(*launcher).size());
-    WindowSystem().Frame = [&](const QWidget& window) -> std::optional<QRect> {
-        return window.geometry() == shown ? titleBarAbove : window.geometry().marginsAdded(Frame);
-    };
-
-    xcb_configure_notify_event_t notice{};
-    notice.response_type = XCB_CONFIGURE_NOTIFY;
-    notice.event = notice.window = static_cast<xcb_window_t>(launcher->winId());
-    static_cast<QAbstractNativeEventFilter&>(places).nativeEventFilter("xcb_generic_event_t",
-                                                                       &notice, nullptr);
+    MoveFrameAndTellOnly(places, *launcher, titleBarAbove);
     EXPECT_TRUE(ProcessEventsUntil([&] { return launcher->geometry() != shown; }))
         << "the answer was not looked at";
     EXPECT_EQ(FrameOf(*launcher), QRect(QPoint(0, 0), titleBarAbove.size()));
+}
+
+// The user drags a window by its title bar, once the window manager has answered its place:
+// partly off the screen, the window stays where it was put as long as its title bar can still
+// be grabbed; dragged further, its whole frame comes back onto the screen.
+TEST_P(WindowPlacesTest, AWindowTheUserDragsPartlyOffTheScreenStaysWhileItsTitleBarCanBeGrabbed)
+{
+    TWindowPlaces places;
+    const QRect screen = GetParam();
+    auto window = ShownAndAnswered("Clocks");
+    const QSize size = FrameOf(*window).size();
+
+    const QRect partlyOff(QPoint(screen.right() + 1 - 200, 150), size);
+    MoveFrameAndTellOnly(places, *window, partlyOff);
+    HandleWhatIsWaiting();
+    EXPECT_EQ(FrameOf(*window), partlyOff)
+        << "frame at " << FrameOf(*window).x() << "," << FrameOf(*window).y();
+
+    const QRect titleBarBelow(QPoint(300, screen.bottom() - 10), size);
+    MoveFrameAndTellOnly(places, *window, titleBarBelow);
+    const QRect back = FitFrameOnScreen(titleBarBelow, {screen});
+    EXPECT_TRUE(ProcessEventsUntil([&] { return FrameOf(*window) == back; }))
+        << "frame at " << FrameOf(*window).x() << "," << FrameOf(*window).y();
+}
+
+// A window shown again is the program's to place once more: a frame the window manager then
+// leaves partly off the screen is moved onto it, although its title bar could be grabbed.
+TEST_P(WindowPlacesTest, AWindowShownAgainIsKeptWhollyOnTheScreenOnceMore)
+{
+    TWindowPlaces places;
+    auto window = ShownAndAnswered("Clocks");
+    window->close();
+    const QRect borderOff(QPoint(-1, FrameOf(*window).top() + 30), FrameOf(*window).size());
+    window->show();
+    MoveFrameAndTellOnly(places, *window, borderOff);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return FrameOf(*window).left() == 0; }))
+        << "frame at " << FrameOf(*window).x() << "," << FrameOf(*window).y();
+}
+
+// A window the user left partly off the screen is put back at its next show as a place of the
+// program's: wholly on the screen.
+TEST_P(WindowPlacesTest, AWindowLeftPartlyOffTheScreenComesBackWhollyOnIt)
+{
+    TWindowPlaces places;
+    const QRect screen = GetParam();
+    auto window = ShownAndAnswered("Clocks");
+    const QRect partlyOff(QPoint(-300, 200), FrameOf(*window).size());
+    MoveFrameAndTellOnly(places, *window, partlyOff);
+    HandleWhatIsWaiting();
+    window->close();
+    ASSERT_EQ(places.LeftAt(*window), partlyOff);
+
+    auto again = ShownAndAnswered("Clocks");
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return FrameOf(*again) == FitFrameOnScreen(partlyOff, {screen});
+    })) << "frame at "
+        << FrameOf(*again).x() << "," << FrameOf(*again).y();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacesTest, ::testing::Values(Screen1024, Screen1366));
