@@ -17,7 +17,6 @@
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
 #include "shared/Engine.h"
-#include "shared/ErrorReport.h"
 #include "shared/ZMLanguage.h"
 #include "shared/audio/Bass_Library.h"
 #include "shared/audio/cbAudioBassReader.h"
@@ -273,9 +272,7 @@ void TF_Emergency::Refuse(const fs::path& file, UniqueFd fd, const std::string& 
     // the error log keeps the whole line.
     const TMonitorText refusal = "файл «" + MonitorName(File.filename().string()) +
                                  "» не воспроизводится: " + why + movedNote;
-    MonitorSystemMessage(std::string(EmergencyKind) + ": " + refusal, true);
-    if (TErrorReport* report = TErrorReport::Current())
-        report->LogOnly(TErrorKind{EmergencyKind, refusal.Whole()}, "");
+    MonitorFailure(EmergencyKind, refusal);
     LabShow->setText(QString::fromStdString(text));
     LabShow->setWordWrap(true);
     LabFile->setText(QString::fromStdString(File.filename().string()));

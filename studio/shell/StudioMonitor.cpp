@@ -6,6 +6,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "studio/shell/StudioSettings.h"
 
 TStudioMonitor StudioMonitor;
@@ -134,6 +135,13 @@ void MonitorSystemMessage(const TMonitorText& text, bool redraw)
     RefreshWindow();
     if (StudioSettings.LogFile)
         WriteMonitorLog(StudioMonitor.SystemMessages.front());
+}
+
+void MonitorFailure(const std::string& kind, const TMonitorText& text)
+{
+    MonitorSystemMessage(kind + ": " + text, true);
+    if (TErrorReport* report = TErrorReport::Current())
+        report->LogOnly(TErrorKind{kind, text.Whole()}, "");
 }
 
 std::string MonitorLine(std::string_view text)

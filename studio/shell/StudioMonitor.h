@@ -68,6 +68,9 @@ TMonitorText MonitorName(std::string name);
 // (MonitorLine); a text longer than MonitorEntryChars characters is cut at a word, "…" ending it.
 void MonitorControlPoint(const std::string& text);
 void MonitorSystemMessage(const TMonitorText& text, bool redraw);
+// A failure the staff must be able to trace: "kind: text" as a system message, and the whole
+// text, names unshortened, in the error log.
+void MonitorFailure(const std::string& kind, const TMonitorText& text);
 // A text of several lines (a message also shown in a window, each sentence on its own line) as
 // one line of the monitor: its lines joined by a blank.
 std::string MonitorLine(std::string_view text);

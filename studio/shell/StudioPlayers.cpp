@@ -117,10 +117,9 @@ void LoadAirPlugins()
             ++name;
             continue;
         }
-        MonitorSystemMessage(
-            "DSP-плагин «" + MonitorName(*name) +
-                "» не подключён и убран из цепочки эфира: " + player->Plugins()->LastError(),
-            true);
+        MonitorFailure("DSP-плагин", "«" + MonitorName(*name) +
+                                         "» не подключён и убран из цепочки эфира: " +
+                                         player->Plugins()->LastError());
         name = list.erase(name);
     }
 }

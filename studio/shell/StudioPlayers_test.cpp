@@ -18,6 +18,7 @@
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/testing/LockingChild.h"
+#include "shared/ErrorReport.h"
 #include "shared/audio/Filters.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/DataBase.h"
@@ -212,7 +213,7 @@ TEST(StudioPlayers, ConfiguredPluginsAreLoadedAndAFailingOneIsReportedAndSkipped
     EXPECT_EQ(chain.Name(0), "DSPGAIN.SO");
     EXPECT_EQ(chain.Name(1), "DSPINVERT.SO");
     EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dspgain.so", "dspinvert.so"}));
-    EXPECT_NE(NewestSystemMessage().find("DSP-плагин «dspmissing.so» не подключён"),
+    EXPECT_NE(NewestSystemMessage().find("DSP-плагин: «dspmissing.so» не подключён"),
               std::string::npos);
     EXPECT_EQ(AirPluginIndex(1), 1);
     LoadAirPlugins();
@@ -220,11 +221,14 @@ TEST(StudioPlayers, ConfiguredPluginsAreLoadedAndAFailingOneIsReportedAndSkipped
 }
 
 // A plug-in's name as long as a file's may be: the monitor's line keeps what became of it and
-// the start of why, its name shortened in its middle.
+// the start of why, its name shortened in its middle; the error log keeps the whole name.
 TEST(StudioPlayers, APluginWithALongNameThatFailsIsToldWithWhatBecameOfIt)
 {
     StudioTestStation station("Air_Device=memory\nUse_Listen=0\n");
-    StudioSettings.PluginList = {LongFileName.substr(0, LongFileName.size() - 4) + ".so"};
+    setenv("ZM_HOME", station.folder().path().c_str(), 1);
+    TErrorReport report("ZMStudio");
+    const std::string name = LongFileName.substr(0, LongFileName.size() - 4) + ".so";
+    StudioSettings.PluginList = {name};
     ClearStudioMonitor();
     StudioPlayersScope players;
     OpenOutputDevices();
@@ -233,7 +237,12 @@ TEST(StudioPlayers, APluginWithALongNameThatFailsIsToldWithWhatBecameOfIt)
     EXPECT_TRUE(StudioSettings.PluginList.empty());
     const std::string entry = StudioMonitor.SystemMessages.front().Text;
     EXPECT_TRUE(
-        entry.starts_with("DSP-плагин «С…o» не подключён и убран из цепочки эфира: "
+        entry.starts_with("DSP-плагин: «С…o» не подключён и убран из цепочки эфира: "
                           "no such plug-in file"))
         << entry;
+    const std::string log = ReadWholeFile(ErrorLogFile(Now()));
+    EXPECT_NE(log.find("DSP-плагин: «" + name + "» не подключён и убран из цепочки эфира: "),
+              std::string::npos)
+        << log;
+    unsetenv("ZM_HOME");
 }
