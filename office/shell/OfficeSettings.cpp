@@ -262,6 +262,14 @@ void WriteLastArchiveDate()
     ini.WriteInteger("Setting", "LastBackupBases", static_cast<int>(Date()));
 }
 
+std::string ReadSettingsPassword()
+{
+    OpenStationIni();
+    std::string password = StoredPassword(*ZMIni.StationIni, "Password");
+    CloseStationIni();
+    return password;
+}
+
 void ReplaceStoredPassword(bool startPassword, const std::string& hash)
 {
     std::string& field = startPassword ? OfficeSettings.AccRun : OfficeSettings.Password;

@@ -84,6 +84,9 @@ std::string ReadLanguageSetting();
 void WriteLanguageSetting(const std::string& fileName);
 // Today's day number as "LastBackupBases" of section "Setting" of ZM.ini in the database folder.
 void WriteLastArchiveDate();
+// The settings password as the station ini holds it now (stored form; empty: none): another
+// office may have set or changed it since this one started.
+std::string ReadSettingsPassword();
 // After an older scrambled password was typed right: its hash replaces it in the record and
 // in the ini. `startPassword` picks AccRun, otherwise Password.
 void ReplaceStoredPassword(bool startPassword, const std::string& hash);

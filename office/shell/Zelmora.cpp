@@ -585,9 +585,12 @@ void TZMOffice_Main::SBCommonClick()
 {
     if (OpenFlags[SettingsFlag])
         return;
-    if (PasswordIsSet(OfficeSettings.Password)) {
+    // As the station holds it now: another office may have set or changed it since this one
+    // started.
+    const std::string password = ReadSettingsPassword();
+    if (PasswordIsSet(password)) {
         std::string replacement;
-        if (!AskPassword(OfficeSettings.Password, MsgText("PassSet", "изменений настроек"), &replacement))
+        if (!AskPassword(password, MsgText("PassSet", "изменений настроек"), &replacement))
             return;
         if (!replacement.empty())
             ReplaceStoredPassword(false, replacement);

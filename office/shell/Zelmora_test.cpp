@@ -27,6 +27,7 @@
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TypeKeys.h"
@@ -524,6 +525,32 @@ TEST_F(StartTest, TheSettingsButtonAsksTheSettingsPasswordFirst)
     ASSERT_EQ(station.dialogs.asked().size(), 2u);
     EXPECT_EQ(station.dialogs.asked()[1].formName, "SetForm");
     EXPECT_FALSE(OpenFlags[SettingsFlag]);
+}
+
+// A settings password another office, a real second process, set after this one started is
+// asked for all the same.
+TEST_F(StartTest, ASettingsPasswordSetByAnotherOfficeIsAskedFor)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    ASSERT_TRUE(RunInChildProcess([] {
+        TIniFile(ZMIni.IniFileName).WriteString("Office", "Password", HashPassword("admin", 10));
+        return true;
+    }));
+    station.dialogs.clear();
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        if (auto* access = dynamic_cast<TFormAccess*>(&dialog))
+            access->ButCancel->click();
+        else
+            dialog.reject();
+        return dialog.result();
+    });
+    launcher->SBCommonClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u) << "a cancelled password opens no settings";
+    EXPECT_EQ(station.dialogs.asked()[0].formName, "FormAccess");
 }
 
 TEST_F(StartTest, StationChoiceInTheSettingsFollowsTheCommandLineAgain)
