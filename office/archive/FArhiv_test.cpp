@@ -209,17 +209,21 @@ TEST_F(ArchiveWindow, RestoredPricesComeBackWithTheRateTheyStoodAt)
     }
 }
 
-// Another office's conversion, as it runs: the prices of the station's grid converted and the
-// rate stored, under the prices' hold.
-bool ConvertAsAnotherOffice(double price, double rate)
+// Every price of the station's grid at `price`, as a conversion leaves them.
+void ConvertedPrices(paradox::ParadoxTable& table, double price)
 {
-    TPricesHold hold;
-    paradox::ParadoxTable& table = hold.Table();
     const size_t cost = *table.FindField("FCost");
     paradox::WriteStatement st(table);
     for (size_t id = 0; id < st.Base().RecordCount(); ++id)
         st.UpdateFields(id, {{cost, paradox::Value::Float(price)}});
     st.Commit();
+}
+
+// Another office's conversion: the prices and their rate, under the prices' hold.
+bool ConvertAsAnotherOffice(double price, double rate)
+{
+    TPricesHold hold;
+    ConvertedPrices(hold.Table(), price);
     StoreRate(rate);
     return true;
 }
@@ -275,10 +279,7 @@ TEST_F(ArchiveWindow, PricesHeldByAConversionAreNotCopiedWithAnotherRate)
         // The prices converted, the rate not yet stored.
         {
             TPricesHold hold;
-            paradox::ParadoxTable& table = hold.Table();
-            paradox::WriteStatement st(table);
-            st.UpdateFields(0, {{*table.FindField("FCost"), paradox::Value::Float(3200)}});
-            st.Commit();
+            ConvertedPrices(hold.Table(), 3200);
             char byte = 0;
             if (write(toParent[1], &byte, 1) != 1 || read(toChild[0], &byte, 1) != 1)
                 _exit(1);
