@@ -7,7 +7,7 @@
 #include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvComm.h"
 #include "office/reports/ZMHTML.h"
-#include "office/shell/OfficeSettings.h"
+#include "office/shell/SharedSettings.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "shared/ZMLanguage.h"
@@ -68,7 +68,7 @@ bool BuildPaySheet(const std::string& agent, int month, int year, int months,
     HTMLGridToTable("Table", grid, styles, widths, true);
     styles.Border = 1;
     HTMLGridToTable("Table_Border", grid, styles, widths, true);
-    HTMLSetText("Total_String", SumToPayLine(total, OfficeSettings.Currency));
+    HTMLSetText("Total_String", SumToPayLine(total, ReadMoneySettings().Currency));
     HTMLSetText("Total", MoneyText(total));
     return loaded;
 }

@@ -11,19 +11,21 @@
 #include "office/advertising/AdvComm.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ErrorReport.h"
+#include "shared/station/DataBase.h"
 
 const std::array<TRequisiteField, RequisiteCount>& RequisiteFields()
 {
     static const std::array<TRequisiteField, RequisiteCount> fields{{
-        {"Name", &TOfficeSettings::Name, "Наименование", 64, 64, -1, false},
-        {"Address", &TOfficeSettings::Address, "Адрес", 80, 80, -1, false},
-        {"Accnt", &TOfficeSettings::Accnt, "Р/сч", 32, 32, 1, false},
-        {"Bank", &TOfficeSettings::Bank, "в", 80, 80, -1, false},
-        {"MFO", &TOfficeSettings::MFO, "МФО", 32, 8, 1, true},
-        {"OKPO", &TOfficeSettings::OKPO, "ОКПО", 32, 16, 1, false},
-        {"Phone", &TOfficeSettings::Phone, "Тел.", 24, 24, 0, false},
-        {"FAX", &TOfficeSettings::FAX, "FAX", 24, 24, 0, false},
-        {"Add", &TOfficeSettings::Add, "Дополнительно", 128, 128, -1, false},
+        {"Name", &TRequisites::Name, "Наименование", 64, 64, -1, false},
+        {"Address", &TRequisites::Address, "Адрес", 80, 80, -1, false},
+        {"Accnt", &TRequisites::Accnt, "Р/сч", 32, 32, 1, false},
+        {"Bank", &TRequisites::Bank, "в", 80, 80, -1, false},
+        {"MFO", &TRequisites::MFO, "МФО", 32, 8, 1, true},
+        {"OKPO", &TRequisites::OKPO, "ОКПО", 32, 16, 1, false},
+        {"Phone", &TRequisites::Phone, "Тел.", 24, 24, 0, false},
+        {"FAX", &TRequisites::FAX, "FAX", 24, 24, 0, false},
+        {"Add", &TRequisites::Add, "Дополнительно", 128, 128, -1, false},
     }};
     return fields;
 }
@@ -44,19 +46,35 @@ TTypedRequisite FilterTypedRequisite(const std::string& text, int caret, int mod
     return typed;
 }
 
-bool StoreOurRequisites(const std::array<std::string, RequisiteCount>& texts)
+TRequisitesStore StoreOurRequisites(const std::array<std::string, RequisiteCount>& texts,
+                                    const TRequisites& shown)
 {
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const TRequisiteField& field = RequisiteFields()[i];
-        OfficeSettings.*field.Field = CharLeft(Trim(texts[i]), field.Stored);
+    TRequisitesStore result;
+    try {
+        if (ReadRequisites() != shown) {
+            result.Changed = true;
+            result.Problem =
+                "Реквизиты изменены на другом рабочем месте, пока окно было открыто. Ничего не "
+                "записано. Показаны записанные реквизиты: проверьте их и внесите изменения снова.";
+            return result;
+        }
+        TRequisites requisites;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const TRequisiteField& field = RequisiteFields()[i];
+            requisites.*field.Field = CharLeft(Trim(texts[i]), field.Stored);
+        }
+        WriteRequisites(requisites);
+    } catch (const std::exception& failure) {
+        result.Problem = "Реквизиты не записаны: " + FailureText(failure);
     }
-    return SaveSettings();
+    return result;
 }
 
 bool HasOurRequisites()
 {
+    const TRequisites requisites = ReadRequisites();
     for (const TRequisiteField& field : RequisiteFields())
-        if (!Trim(OfficeSettings.*field.Field).empty())
+        if (!Trim(requisites.*field.Field).empty())
             return true;
     return false;
 }
@@ -72,7 +90,6 @@ TFOurAccnt::TFOurAccnt(QWidget* parent) : QDialog(parent)
         edit->setObjectName(QString("E") + field.Key);
         edit->setMaxLength(field.Limit);
         edit->setMinimumWidth(360);
-        edit->setText(QString::fromStdString(OfficeSettings.*field.Field));
         if (field.Filter >= 0)
             connect(edit, &QLineEdit::textChanged, this, [edit, field](const QString& text) {
                 const TTypedRequisite typed = FilterTypedRequisite(
@@ -100,6 +117,17 @@ TFOurAccnt::TFOurAccnt(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     connect(save, &QPushButton::clicked, this, &TFOurAccnt::SBSaveClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Show(ReadRequisites());
+}
+
+void TFOurAccnt::Show(const TRequisites& requisites)
+{
+    shown_ = requisites;
+    // Shown as stored: the typing filter is for what the user types.
+    for (size_t i = 0; i < Edits.size(); ++i) {
+        const QSignalBlocker blocker(Edits[i]);
+        Edits[i]->setText(QString::fromStdString(requisites.*RequisiteFields()[i].Field));
+    }
 }
 
 void TFOurAccnt::SBSaveClick()
@@ -107,9 +135,15 @@ void TFOurAccnt::SBSaveClick()
     std::array<std::string, RequisiteCount> texts;
     for (size_t i = 0; i < texts.size(); ++i)
         texts[i] = Edits[i]->text().toStdString();
-    // SaveSettings has shown why when it could not write: the dialog stays open with the texts.
-    if (StoreOurRequisites(texts))
+    const TRequisitesStore stored = StoreOurRequisites(texts, shown_);
+    if (stored.Problem.empty()) {
         accept();
+        return;
+    }
+    // The dialog stays open: with the texts typed, or with the station's requisites again.
+    DataBaseMessage(stored.Problem, stored.Changed ? mtWarning : mtError, mbOKOnly);
+    if (stored.Changed)
+        Show(ReadRequisites());
 }
 
 void EditOurAccnt(QWidget* parent)

@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-#include "office/shell/OfficeSettings.h"
+#include "office/shell/SharedSettings.h"
 
 class QLineEdit;
 
@@ -18,7 +18,7 @@ class QLineEdit;
 // goes after the filter (true: to the end of the text).
 struct TRequisiteField {
     const char* Key;
-    std::string TOfficeSettings::*Field;
+    std::string TRequisites::*Field;
     const char* Label;
     int Stored;
     int Limit;
@@ -37,11 +37,17 @@ struct TTypedRequisite {
 };
 TTypedRequisite FilterTypedRequisite(const std::string& text, int caret, int mode, bool caretToEnd);
 
+struct TRequisitesStore {
+    std::string Problem;   // empty: stored
+    bool Changed = false;  // another office stored requisites since the dialog showed them
+};
 // Stores the texts (in the order of RequisiteFields) trimmed and cut to their stored lengths
-// into the settings and writes all station settings; false when they could not be written.
-bool StoreOurRequisites(const std::array<std::string, RequisiteCount>& texts);
+// into the station ini, when it still holds `shown`, the requisites the dialog showed; only
+// the requisites' keys are written.
+TRequisitesStore StoreOurRequisites(const std::array<std::string, RequisiteCount>& texts,
+                                    const TRequisites& shown);
 
-// Whether the settings hold any requisite: an invoice without them would carry no payee.
+// Whether the station holds any requisite: an invoice without them would carry no payee.
 bool HasOurRequisites();
 
 class TFOurAccnt : public QDialog {
@@ -51,6 +57,10 @@ public:
 
     std::array<QLineEdit*, RequisiteCount> Edits{};
     void SBSaveClick();
+
+private:
+    void Show(const TRequisites& requisites);
+    TRequisites shown_;
 };
 
 // Shows the requisites dialog modally.

@@ -10,6 +10,7 @@
 
 #include "office/advertising/AdvClients.h"
 #include "office/advertising/AdvTestStation.h"
+#include "platform/testing/ChildProcess.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(OurAccntTest, SavedRequisitesAreTrimmedAndWrittenToTheStationIni)
     Edit(form, "OKPO")->setText("12345678");
     form.SBSaveClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(OfficeSettings.Name, "Радио Город");
+    EXPECT_EQ(ReadRequisites().Name, "Радио Город");
     EXPECT_TRUE(HasOurRequisites());
     std::ifstream in(ZMIni.IniFileName, std::ios::binary);
     const std::string ini{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -91,9 +92,45 @@ TEST_F(OurAccntTest, SavedRequisitesAreTrimmedAndWrittenToTheStationIni)
     EXPECT_NE(ini.find("OKPO=12345678"), std::string::npos) << ini;
 }
 
+// Another office, a real second process, stores requisites: this office's dialog opened
+// afterwards shows them, and one open meanwhile refuses its save, shows the station's and
+// writes nothing; the next save from them goes through. The invoice prints the station's.
+TEST_F(OurAccntTest, RequisitesAnotherOfficeStoredAreShownAndNeverOverwritten)
+{
+    const auto storeAsAnotherOffice = [](const char* name) {
+        return RunInChildProcess([name] {
+            TRequisites requisites = ReadRequisites();
+            requisites.Name = name;
+            WriteRequisites(requisites);
+            return true;
+        });
+    };
+    ASSERT_TRUE(storeAsAnotherOffice("Радио Город"));
+    TFOurAccnt form;
+    EXPECT_EQ(Edit(form, "Name")->text().toStdString(), "Радио Город");
+
+    ASSERT_TRUE(storeAsAnotherOffice("Радио Река"));
+    Edit(form, "OKPO")->setText("12345678");
+    form.SBSaveClick();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.type, mtWarning);
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("изменены на другом рабочем месте"),
+              std::string::npos);
+    EXPECT_EQ(ReadRequisites().Name, "Радио Река");
+    EXPECT_EQ(ReadRequisites().OKPO, "") << "nothing written";
+    EXPECT_EQ(Edit(form, "Name")->text().toStdString(), "Радио Река");
+
+    Edit(form, "OKPO")->setText("12345678");
+    form.SBSaveClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadRequisites().Name, "Радио Река");
+    EXPECT_EQ(ReadRequisites().OKPO, "12345678");
+}
+
 TEST_F(OurAccntTest, TheClientCardOpensTheRequisites)
 {
-    OfficeSettings.Name = "Радио";
+    WriteRequisites({.Name = "Радио"});
     TAdvCatalogue lists;
     TAClient card(lists, station.AdvFolder());
     std::string shown;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/SharedSettings.h"
 #include "office/shell/ZelmoraBackup.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
@@ -101,13 +102,14 @@ std::vector<TRestorePoint> ReadBackupPoints(const fs::path& basesFolder)
     return points;
 }
 
-TCarriedSettings SettingsCarriedWith(const std::vector<bool>& ticked)
+TCarriedSettings CopyCarryingSettings(const fs::path& table, const std::function<void()>& copy)
 {
-    TCarriedSettings settings;
+    const std::string stem = AnsiUpperCase(table.stem().string());
     for (int number = 0; number < kTableCount; ++number)
-        if (TickedForArchive(ticked, number))
-            settings.merge(SettingsCarriedBy(number));
-    return settings;
+        if (AnsiUpperCase(GetTableDescriptor(number)->name) == stem)
+            return CopyCarrying(number, copy);
+    copy();
+    return {};
 }
 
 TCarriedSettings BackupCarriedSettings(const fs::path& backupFolder)
@@ -129,21 +131,22 @@ std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
     if (!pricesRestored)
         return {};
     const TRatePutBack putBack = PutBackPricesRate(carried);
+    const TMoneySettings station = ReadMoneySettings();
     if (!putBack.Problem.empty())
         return Format(
             "Цены сеток расценок восстановлены из копии, но её курс у.е. не принят: %s\n"
             "Курс у.е. оставлен прежним, %.2f: проверьте его и цены на странице «Расценки "
             "рекламы» прежде, чем менять курс.",
-            {putBack.Problem, RateCents(OfficeSettings.Rate)});
+            {putBack.Problem, RateCents(station.Rate)});
     // Prices that follow no rate bill the same by any rate: only a station that converts its
     // prices by the rate needs the one they stood at.
-    if (putBack.Carried || !OfficeSettings.UseRate)
+    if (putBack.Carried || !station.UseRate)
         return {};
     return Format(
         "Цены сеток расценок восстановлены из копии, в которой не записан курс у.е. этих цен "
         "(она сделана прежней версией программы). Курс у.е. оставлен прежним, %.2f: проверьте "
         "его и цены на странице «Расценки рекламы» прежде, чем менять курс.",
-        {RateCents(OfficeSettings.Rate)});
+        {RateCents(station.Rate)});
 }
 
 std::string CatalogueStructureProblem(const std::string& file,

@@ -5,6 +5,7 @@
 // and whether an archived table's structure is one this program knows.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,11 @@ std::vector<TRestorePoint> ReadRestorePoints(const std::filesystem::path& folder
 // read is left out. Their folders lie in "Backup" of the database folder.
 std::vector<TRestorePoint> ReadBackupPoints(const std::filesystem::path& basesFolder);
 
-// The settings an archive of the ticked tables carries: with AdvCost, the exchange rate its
-// prices stand at and whether they follow it.
-TCarriedSettings SettingsCarriedWith(const std::vector<bool>& ticked);
+// Runs `copy`, which copies the table file `table` into an archive, and gives the settings the
+// copy carries (CopyCarrying): with AdvCost, the exchange rate its copied prices stand at and
+// whether they follow it.
+TCarriedSettings CopyCarryingSettings(const std::filesystem::path& table,
+                                      const std::function<void()>& copy);
 // What a daily backup's folder carries ("Backup.ini", section "Settings"); nothing when the
 // backup was made by an earlier version.
 TCarriedSettings BackupCarriedSettings(const std::filesystem::path& backupFolder);

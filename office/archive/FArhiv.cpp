@@ -392,7 +392,7 @@ std::optional<TArchiveMade> TArhForm::ExportBase()
     std::optional<TArchiveMade> made;
     try {
         WriteTableArchive(ArchivedTableFiles(bases, ticked), zip, ProgressWindow(),
-                          SettingsCarriedWith(ticked));
+                          CopyCarryingSettings);
         const TArchiveCheck check =
             CheckTableArchive(zip, CatalogueStructureProblem, ProgressWindow());
         CloseProgress();

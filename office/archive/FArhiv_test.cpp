@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,10 +18,13 @@
 #include "office/archive/WorkWindowTestSupport.h"
 #include "office/shell/ExchangeRate.h"
 #include "office/shell/OfficeTypes.h"
+#include "office/shell/SharedSettings.h"
 #include "office/shell/ShellTestStation.h"
 #include "office/shell/ZelmoraBackup.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/testing/ChildProcess.h"
 #include "shared/station/DataBaseCheck.h"
 #include "shared/station/StationTables.h"
 
@@ -71,6 +77,11 @@ protected:
         st.Commit();
     }
 
+    static void SetUseRate(bool useRate)
+    {
+        TIniFile(ZMIni.IniFileName).WriteBool("Settings", "UseRate", useRate);
+    }
+
     void AddSong() const
     {
         auto table = paradox::ParadoxTable::Open(bases / "BaseSong.db");
@@ -102,6 +113,7 @@ protected:
 
     ShellTestStation station;
     fs::path bases;
+    int savedLockWait = paradox::DefaultLockTimeoutMs();
 };
 
 TEST_F(ArchiveWindow, AnArchiveIsMadeCheckedAndRestored)
@@ -181,22 +193,121 @@ TEST_F(ArchiveWindow, RestoredPricesComeBackWithTheRateTheyStoodAt)
         SCOPED_TRACE(archive ? "archive" : "daily backup");
         TArhForm form;
         StoreRate(25);
-        OfficeSettings.UseRate = true;
+        SetUseRate(true);
         if (archive)
             ASSERT_TRUE(form.ExportBase());
         else
             ASSERT_TRUE(BackupTables({}).Recorded);
         StoreRate(50);
-        OfficeSettings.UseRate = false;
+        SetUseRate(false);
         station.dialogs.clear();
         Restore(form, archive);
         EXPECT_EQ(Told(), (std::vector<std::string>{Told().front(), "Восстановление выполнено!"}));
-        EXPECT_EQ(OfficeSettings.Rate, 25);
-        EXPECT_TRUE(OfficeSettings.UseRate);
         TIniFile ini(ZMIni.IniFileName);
         EXPECT_EQ(ini.ReadFloat("Settings", "Rate", 0), 25);
         EXPECT_TRUE(ini.ReadBool("Settings", "UseRate", false));
     }
+}
+
+// Every price of the station's grid at `price`, as a conversion leaves them.
+void ConvertedPrices(paradox::ParadoxTable& table, double price)
+{
+    const size_t cost = *table.FindField("FCost");
+    paradox::WriteStatement st(table);
+    for (size_t id = 0; id < st.Base().RecordCount(); ++id)
+        st.UpdateFields(id, {{cost, paradox::Value::Float(price)}});
+    st.Commit();
+}
+
+// Another office's conversion: the prices and their rate, under the prices' hold.
+bool ConvertAsAnotherOffice(double price, double rate)
+{
+    TPricesHold hold;
+    ConvertedPrices(hold.Table(), price);
+    StoreRate(rate);
+    return true;
+}
+
+// Rate 6 and prices by it when this office started; another office, a real second process,
+// converts them to 12 (1600.00 -> 3200.00). This office's daily backup and archive carry 12
+// beside the prices they copy, and a restore brings back 3200.00 with 12, never with 6.
+TEST_F(ArchiveWindow, ABackupAndAnArchiveCarryTheRateTheirPricesStandAt)
+{
+    for (const bool archive : {true, false}) {
+        SCOPED_TRACE(archive ? "archive" : "daily backup");
+        StoreRate(6);
+        SetUseRate(true);
+        SetPrice(1600);
+        TArhForm form;  // this office, started at 6
+        ASSERT_TRUE(RunInChildProcess([] { return ConvertAsAnotherOffice(3200, 12); }));
+
+        if (archive) {
+            ASSERT_TRUE(form.ExportBase());
+            const TArchiveCheck check =
+                CheckTableArchive(ReadRestorePoints(ArchiveFolderOf(bases)).front().File);
+            EXPECT_EQ(check.Settings, (TArchiveSettings{{"Rate", "12"}, {"UseRate", "1"}}));
+        } else {
+            ASSERT_TRUE(BackupTables({}).Recorded);
+            EXPECT_EQ(BackupCarriedSettings(ReadBackupPoints(bases).front().File),
+                      (TCarriedSettings{{"Rate", "12"}, {"UseRate", "1"}}));
+        }
+        StoreRate(3);
+        SetPrice(800);
+        station.dialogs.clear();
+        Restore(form, archive);
+        EXPECT_EQ(Told().back(), "Восстановление выполнено!");
+        EXPECT_EQ(Price(), 3200);
+        EXPECT_EQ(ReadMoneySettings().Rate, 12);
+        fs::remove_all(ArchiveFolderOf(bases));
+    }
+}
+
+// A conversion another office is making holds the prices while this office's backup runs: the
+// prices are not copied with a rate they may not stand at; the backup is not whole and says so,
+// and the next one, after the conversion, carries the prices with their new rate.
+TEST_F(ArchiveWindow, PricesHeldByAConversionAreNotCopiedWithAnotherRate)
+{
+    StoreRate(6);
+    SetUseRate(true);
+    SetPrice(1600);
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The prices converted, the rate not yet stored.
+        {
+            TPricesHold hold;
+            ConvertedPrices(hold.Table(), 3200);
+            char byte = 0;
+            if (write(toParent[1], &byte, 1) != 1 || read(toChild[0], &byte, 1) != 1)
+                _exit(1);
+            StoreRate(12);
+        }
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(toParent[0], &byte, 1), 1);
+    paradox::SetDefaultLockTimeoutMs(0);
+    const TBackupResult held = BackupTables({});
+    paradox::SetDefaultLockTimeoutMs(savedLockWait);
+    ASSERT_EQ(write(toChild[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        close(fd);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_FALSE(held.Recorded);
+    ASSERT_EQ(held.Failed.size(), 1u);
+    EXPECT_EQ(held.Failed[0].rfind("AdvCost: ", 0), 0u) << held.Failed[0];
+    EXPECT_FALSE(BackupCarriedSettings(ResolveStoredPath(held.Folder)).count("Rate"))
+        << "no rate carried beside prices it may not be theirs";
+
+    ASSERT_TRUE(BackupTables({}).Recorded);
+    EXPECT_EQ(BackupCarriedSettings(ReadBackupPoints(bases).front().File),
+              (TCarriedSettings{{"Rate", "12"}, {"UseRate", "1"}}));
 }
 
 // A restored state whose pair the money page would refuse (prices that follow a rate of 0, a
@@ -207,6 +318,7 @@ TEST_F(ArchiveWindow, APairTheMoneyPageRefusesIsToldAndTheStationKeepsItsOwn)
 {
     const char* const decimals = "Курс у.е. задаётся с точностью до 0,01";
     const char* const range = "Курс у.е. должен быть от 0,01 до 100000";
+    const char* const notRead = "Курс у.е. не прочитан: это не число";
     const struct {
         const char* rate;     // as the state carries it, with "по курсу у.е." ticked
         const char* refused;  // nullptr: put back
@@ -214,8 +326,15 @@ TEST_F(ArchiveWindow, APairTheMoneyPageRefusesIsToldAndTheStationKeepsItsOwn)
     } cases[] = {
         {"0", "Курс у.е. не задан", 0},
         {"-0", "Курс у.е. не задан", 0},
-        {"0.005", range, 0},  // not taken as 0.01
-        {"0.001", range, 0},
+        {"0.005", decimals, 0},  // not taken as 0.01
+        {"0.001", decimals, 0},
+        {"0,005", decimals, 0},
+        {"1e-3", decimals, 0},
+        {" 0.005", decimals, 0},
+        {"5E-3", decimals, 0},
+        {"nan", notRead, 0},
+        {"inf", notRead, 0},
+        {"", notRead, 0},
         {"1.234", decimals, 0},  // not taken as 1.23
         {"-25", range, 0},
         {"25", nullptr, 25},
@@ -229,14 +348,17 @@ TEST_F(ArchiveWindow, APairTheMoneyPageRefusesIsToldAndTheStationKeepsItsOwn)
             SCOPED_TRACE(std::string(archive ? "archive, " : "daily backup, ") + c.rate);
             TArhForm form;
             StoreRate(50);
-            OfficeSettings.UseRate = false;
-            TIniFile(ZMIni.IniFileName).WriteBool("Settings", "UseRate", false);
+            SetUseRate(false);
             SetPrice(200);
             const TCarriedSettings carried = {{"Rate", c.rate}, {"UseRate", "1"}};
             if (archive) {
                 fs::create_directories(ArchiveFolderOf(bases));
                 WriteTableArchive(ArchivedTableFiles(bases, std::vector<bool>(kTableCount, true)),
-                                  ArchiveFileFor(ArchiveFolderOf(bases), Now()), {}, carried);
+                                  ArchiveFileFor(ArchiveFolderOf(bases), Now()), {},
+                                  [&](const fs::path&, const std::function<void()>& copy) {
+                                      copy();
+                                      return carried;
+                                  });
             } else {
                 ASSERT_TRUE(BackupTables({}).Recorded);
                 TIniFile ini(ReadBackupPoints(bases).front().File / BackupIniName);
@@ -254,14 +376,10 @@ TEST_F(ArchiveWindow, APairTheMoneyPageRefusesIsToldAndTheStationKeepsItsOwn)
                 EXPECT_NE(Told()[1].find("оставлен прежним, 50.00"), std::string::npos)
                     << Told()[1];
                 EXPECT_EQ(station.dialogs.asked()[1].message.type, mtWarning);
-                EXPECT_EQ(OfficeSettings.Rate, 50);
-                EXPECT_FALSE(OfficeSettings.UseRate);
                 EXPECT_EQ(ini.ReadFloat("Settings", "Rate", 0), 50);
                 EXPECT_FALSE(ini.ReadBool("Settings", "UseRate", true));
             } else {
                 EXPECT_EQ(Told().size(), 2u);
-                EXPECT_EQ(OfficeSettings.Rate, c.putBack);
-                EXPECT_TRUE(OfficeSettings.UseRate);
                 EXPECT_EQ(ini.ReadFloat("Settings", "Rate", 0), c.putBack);
                 EXPECT_TRUE(ini.ReadBool("Settings", "UseRate", false));
             }
@@ -278,16 +396,16 @@ TEST_F(ArchiveWindow, PricesFromAStateWithoutTheirRateAreToldOf)
     const fs::path day = ReadBackupPoints(bases).front().File;
     TIniFile(day / BackupIniName).EraseSection(BackupSettingsSection);
     StoreRate(50);
-    OfficeSettings.UseRate = true;
+    SetUseRate(true);
     station.dialogs.clear();
     Restore(form, false);
     ASSERT_EQ(Told().size(), 3u);
     EXPECT_NE(Told()[1].find("не записан курс у.е."), std::string::npos) << Told()[1];
     EXPECT_NE(Told()[1].find("50.00"), std::string::npos) << Told()[1];
-    EXPECT_EQ(OfficeSettings.Rate, 50);
-    EXPECT_TRUE(OfficeSettings.UseRate);
+    EXPECT_EQ(ReadMoneySettings().Rate, 50);
+    EXPECT_TRUE(ReadMoneySettings().UseRate);
 
-    OfficeSettings.UseRate = false;
+    SetUseRate(false);
     station.dialogs.clear();
     Restore(form, false);
     EXPECT_EQ(Told().size(), 2u) << "prices that follow no rate bill the same by any";

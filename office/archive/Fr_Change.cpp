@@ -18,6 +18,7 @@
 #include "office/archive/FR_ExpText.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
+#include "office/shell/SharedSettings.h"
 #include "office/shell/Zelmora.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StoredPath.h"
@@ -181,9 +182,12 @@ TFrmChange::~TFrmChange()
 
 TExchangeModes TFrmChange::Modes() const
 {
+    // As the station holds it now: another office may have moved the texts or the minilists
+    // to the other side since this one started.
+    const TAdvertisingSides sides = ReadAdvertisingSides();
     TExchangeModes modes;
-    modes.TextsWithAdvertising = OfficeSettings.ModeAdsText;
-    modes.MinilistsWithAdvertising = OfficeSettings.ModeAdsMiniList;
+    modes.TextsWithAdvertising = sides.Texts;
+    modes.MinilistsWithAdvertising = sides.MiniLists;
     modes.WithHistory = CBHistory && CBHistory->isChecked();
     return modes;
 }

@@ -8,7 +8,9 @@
 #include "office/archive/WorkWindowTestSupport.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/testing/ChildProcess.h"
 #include "shared/station/DataBaseCheck.h"
 
 namespace {
@@ -125,6 +127,22 @@ TEST_F(ExchangeWindow, AnImportClosesTheOtherWindowsFirst)
     EXPECT_EQ(station.dialogs.asked()[1].message.text,
               "Окно «Медиаплан» не закрыто. Базы не загружены.");
     kept.Refuse = false;
+}
+
+// The presenter texts moved to the advertising side by another office, a real second process,
+// after this one opened the window: the export without advertising leaves them.
+TEST_F(ExchangeWindow, TheSidesAreTheStationsAsTheyStandNow)
+{
+    TFrmChange window;
+    ASSERT_TRUE(RunInChildProcess([] {
+        TIniFile(ZMIni.IniFileName).WriteBool("Settings", "ModeAdsText", true);
+        return true;
+    }));
+    station.dialogs.Answer(mrYes);
+    window.SBE1->click();
+    EXPECT_TRUE(fs::exists(remote / "BaseSong.db"));
+    EXPECT_FALSE(fs::exists(remote / "TextNet.db"));
+    EXPECT_FALSE(fs::exists(remote / "TextSet.db"));
 }
 
 }  // namespace

@@ -837,11 +837,8 @@ TArchivedTable DigestTable(const fs::path& tableFile)
 std::vector<TArchivedTable> WriteTableArchive(const std::vector<fs::path>& tableFiles,
                                               const fs::path& zipFile,
                                               const TArchiveProgress& progress,
-                                              const TArchiveSettings& settings)
+                                              const TCopyCarrying& carrying)
 {
-    for (const auto& [name, value] : settings)
-        if (name.empty() || !FitsListLine(name) || !FitsListLine(value))
-            throw EArchiveError("Настройка " + name + " не может быть записана в архив");
     const fs::path folder = zipFile.parent_path().empty() ? fs::path(".") : zipFile.parent_path();
     std::error_code error;
     fs::create_directories(folder, error);
@@ -855,6 +852,7 @@ std::vector<TArchivedTable> WriteTableArchive(const std::vector<fs::path>& table
     // The copies first, each under the engine's lock, then the archive of the copies: the
     // tables are held only while their own files are copied.
     std::vector<TArchivedTable> tables;
+    TArchiveSettings settings;
     for (size_t i = 0; i < tableFiles.size(); ++i) {
         const fs::path& file = tableFiles[i];
         if (!fs::is_regular_file(file, error))
@@ -862,13 +860,20 @@ std::vector<TArchivedTable> WriteTableArchive(const std::vector<fs::path>& table
         if (progress)
             progress(static_cast<int>(i * 50 / tableFiles.size()), file.filename().string());
         try {
-            paradox::CopyTableFiles(file, copies.path());
+            const auto copy = [&] { paradox::CopyTableFiles(file, copies.path()); };
+            if (carrying)
+                settings.merge(carrying(file, copy));
+            else
+                copy();
             tables.push_back(DigestTable(copies.path() / file.filename()));
         } catch (const Exception& failure) {
             throw EArchiveError("Таблица " + file.string() +
                                 " не скопирована: " + FailureText(failure));
         }
     }
+    for (const auto& [name, value] : settings)
+        if (name.empty() || !FitsListLine(name) || !FitsListLine(value))
+            throw EArchiveError("Настройка " + name + " не может быть записана в архив");
 
     const fs::path part = fs::path(zipFile).concat(".part");
     fs::remove(part, error);

@@ -87,16 +87,21 @@ using TStructureCheck = std::function<std::string(const std::string& file,
 // EParadoxError when it cannot be read, EArchiveError when it reads damaged.
 TArchivedTable DigestTable(const std::filesystem::path& tableFile);
 
+// Runs `copy`, which copies the table file `table`, and gives the settings that copy carries
+// beside it (read as the copy is taken, so that they are those its rows stand with).
+using TCopyCarrying = std::function<TArchiveSettings(const std::filesystem::path& table,
+                                                     const std::function<void()>& copy)>;
+
 // Copies each existing table (with its family files) through the engine's copy routine, so
 // that each copy holds whole statements even while writers work, and packs the copies into
-// `zipFile` with `settings` in its list. The archive is written beside it under a temporary
-// name, synced and renamed, so `zipFile` is either whole or absent. Missing tables are left
-// out. Throws EArchiveError (nothing left behind) when a table cannot be copied or the archive
-// cannot be written.
+// `zipFile` with the settings they carry (`carrying`; none without it) in its list. The archive
+// is written beside it under a temporary name, synced and renamed, so `zipFile` is either whole
+// or absent. Missing tables are left out. Throws EArchiveError (nothing left behind) when a
+// table cannot be copied or the archive cannot be written.
 std::vector<TArchivedTable> WriteTableArchive(const std::vector<std::filesystem::path>& tableFiles,
                                               const std::filesystem::path& zipFile,
                                               const TArchiveProgress& progress = {},
-                                              const TArchiveSettings& settings = {});
+                                              const TCopyCarrying& carrying = {});
 
 struct TArchiveCheck {
     std::vector<TArchivedTable> Tables;  // as the archive's list gives them

@@ -313,7 +313,14 @@ TEST(TableArchive, AnArchiveCarriesItsSettingsAndOneOfTheFirstFormatRestoresWith
     const fs::path songs = MakeTable(bases, "BaseSong.db", 1);
     const fs::path zip = dir.path() / "ZM.zip";
     const TArchiveSettings settings{{"Rate", "25"}, {"UseRate", "1"}};
-    WriteTableArchive({songs}, zip, {}, settings);
+    // Carried by the copy of a table, as the copy is taken.
+    const auto carrying = [](const TArchiveSettings& carried) {
+        return [carried](const fs::path&, const std::function<void()>& copy) {
+            copy();
+            return carried;
+        };
+    };
+    WriteTableArchive({songs}, zip, {}, carrying(settings));
     EXPECT_EQ(CheckTableArchive(zip).Settings, settings);
     EXPECT_EQ(RestoreTableArchive(zip, bases).Settings, settings);
 
@@ -327,7 +334,8 @@ TEST(TableArchive, AnArchiveCarriesItsSettingsAndOneOfTheFirstFormatRestoresWith
 
     // A setting that cannot be a line of the list is refused before anything is written.
     const fs::path refused = dir.path() / "Refused.zip";
-    EXPECT_THROW(WriteTableArchive({songs}, refused, {}, {{"Rate", "2\n5"}}), EArchiveError);
+    EXPECT_THROW(WriteTableArchive({songs}, refused, {}, carrying({{"Rate", "2\n5"}})),
+                 EArchiveError);
     EXPECT_FALSE(fs::exists(refused));
 }
 

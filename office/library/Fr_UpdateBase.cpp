@@ -17,6 +17,7 @@
 #include "office/library/LibraryTables.h"
 #include "office/shell/MediaElements.h"
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/SharedSettings.h"
 #include "office/shell/Zelmora.h"
 #include "office/shell/ZelmoraStart.h"
 #include "platform/db/sql/LocalSql.h"
@@ -152,7 +153,7 @@ bool TMediaTableCheck::OneStep()
         return false;
     const TMediaCheckStep& step = Steps[static_cast<size_t>(Step)];
     if (!table_) {
-        if (!MediaCheckStepRuns(Step, OfficeSettings.AccMode, OfficeSettings.ModeAdsMiniList)) {
+        if (!MediaCheckStepRuns(Step, OfficeSettings.AccMode, ReadAdvertisingSides().MiniLists)) {
             ++Step;
             return true;
         }

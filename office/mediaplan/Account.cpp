@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "office/advertising/AdvTables.h"
-#include "office/shell/OfficeSettings.h"
+#include "office/shell/SharedSettings.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/SqlSession.h"
@@ -112,7 +112,10 @@ std::string TaxRatesProblem(double tac, double taa)
 
 TAccountRates StationRates()
 {
-    return {OfficeSettings.WithNDS, OfficeSettings.TAC, OfficeSettings.TAA};
+    // As the station holds them now: another office may have changed them since this one
+    // started.
+    const TMoneySettings money = ReadMoneySettings();
+    return {money.WithNDS, money.TAC, money.TAA};
 }
 
 TAccount::TAccount(const TAdvMediaPlan& plan) : plan_(plan)

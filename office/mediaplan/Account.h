@@ -59,7 +59,7 @@ struct TAccountRates {
 // Empty when the rates can be used; else why not: together they must stay below 100 %, or
 // the total that holds them could not be grossed up.
 std::string TaxRatesProblem(double tac, double taa);
-// The station's settings.
+// The station's tax settings as its ini holds them now.
 TAccountRates StationRates();
 
 struct TAccountOutput {

@@ -19,8 +19,8 @@
 #include "office/reports/ReportOutput.h"
 #include "office/reports/UExcel.h"
 #include "office/reports/ZMHTML.h"
-#include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTDate.h"
+#include "office/shell/SharedSettings.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
@@ -57,10 +57,10 @@ void InvoiceTable(const std::string& name, const TReportGrid& grid,
 }
 
 // The requisites of the station in the order of the page variables and workbook cells.
-const std::string* const Requisites[] = {
-    &OfficeSettings.Name,  &OfficeSettings.Address, &OfficeSettings.Accnt,
-    &OfficeSettings.Bank,  &OfficeSettings.MFO,     &OfficeSettings.OKPO,
-    &OfficeSettings.Phone, &OfficeSettings.FAX,     &OfficeSettings.Add};
+std::string TRequisites::*const Requisites[] = {
+    &TRequisites::Name,  &TRequisites::Address, &TRequisites::Accnt,
+    &TRequisites::Bank,  &TRequisites::MFO,     &TRequisites::OKPO,
+    &TRequisites::Phone, &TRequisites::FAX,     &TRequisites::Add};
 const char* const RequisitePageNames[] = {"Our_Name",  "Our_Address", "Our_Accnt",
                                           "Our_Bank",  "Our_MFO",     "Our_INN",
                                           "Our_Phone", "Our_FAX",     "Our_ADD"};
@@ -123,8 +123,11 @@ void WorkbookInvoice(const TAccount& account, const TAdvCatalogue& lists, const 
                   {0, 5, 1, 5, 10, 10, 10});
     ShowProgress("Формирование счета", 60);
     ExcelSelectSheet(1, sheets[0]);
+    // As the station holds them now: another office may have changed them since this one
+    // started.
+    const TRequisites ours = ReadRequisites();
     for (size_t i = 0; i < std::size(Requisites); ++i)
-        PutNamedText(RequisiteCellNames[i], *Requisites[i]);
+        PutNamedText(RequisiteCellNames[i], ours.*Requisites[i]);
     PutNamedText("Number", std::to_string(order.Order) + "/" +
                                Format("%2.2d", {static_cast<int>(order.Year - 2000)}));
     PutNamedText("Date", DateToLongText(Date()));
@@ -142,7 +145,7 @@ void WorkbookInvoice(const TAccount& account, const TAdvCatalogue& lists, const 
     PutNamedNumber("NDSProc", Cents(account.Rates.TAC), 2);
     PutNamedNumber("NNR", account.Tax.AsDouble(), 2);
     PutNamedNumber("NDS", account.VAT.AsDouble(), 2);
-    PutNamedText("PayStr", SumToPayLine(account.Total, OfficeSettings.Currency));
+    PutNamedText("PayStr", SumToPayLine(account.Total, ReadMoneySettings().Currency));
     PutNamedNumber("Pay", account.Total.AsDouble(), 2);
     ShowProgress("Формирование счета", 100);
 }
@@ -213,8 +216,11 @@ TInvoiceValues InvoiceVariables(const TAccount& account, const TAdvOrderRec& ord
 {
     TInvoiceValues values;
     values.emplace_back("Title", "Счет");
+    // As the station holds them now (another office may have changed them since this one
+    // started).
+    const TRequisites ours = ReadRequisites();
     for (size_t i = 0; i < std::size(Requisites); ++i)
-        values.emplace_back(RequisitePageNames[i], *Requisites[i]);
+        values.emplace_back(RequisitePageNames[i], ours.*Requisites[i]);
     values.emplace_back("Account", std::to_string(order.Order) + "/" + std::to_string(order.Year));
     values.emplace_back("Account_Number", std::to_string(order.Order));
     values.emplace_back("Account_Number_6", Format("%6.6d", {order.Order}));
@@ -234,9 +240,8 @@ TInvoiceValues InvoiceVariables(const TAccount& account, const TAdvOrderRec& ord
         PayerRequisitesLine(
             {ClientText(order, &TAdvClientRec::Addr), ClientText(order, &TAdvClientRec::OKPO),
              ClientText(order, &TAdvClientRec::Phone), ClientText(order, &TAdvClientRec::Fax)}));
-    values.emplace_back("Our_Bank_Line", BankLine(OfficeSettings.Accnt, OfficeSettings.Bank,
-                                                  OfficeSettings.MFO, OfficeSettings.OKPO));
-    values.emplace_back("Our_Phone_Line", PhoneLine(OfficeSettings.Phone, OfficeSettings.FAX));
+    values.emplace_back("Our_Bank_Line", BankLine(ours.Accnt, ours.Bank, ours.MFO, ours.OKPO));
+    values.emplace_back("Our_Phone_Line", PhoneLine(ours.Phone, ours.FAX));
     values.emplace_back("Count_Play", std::to_string(account.Outputs));
     values.emplace_back("Time_Play_HHMMSS", HoursText(account.AirTime));
     const int64_t days = std::llround(std::max(account.AirTime, 0.0)) / 86400;
@@ -257,7 +262,7 @@ TInvoiceValues InvoiceVariables(const TAccount& account, const TAdvOrderRec& ord
     values.emplace_back("NDS_Proc", Format("%-6.2f", {Cents(account.Rates.TAC)}));
     values.emplace_back("NNR", Money(account.Tax, "%-9.2f"));
     values.emplace_back("NDS", Money(account.VAT, "%-9.2f"));
-    values.emplace_back("Pay_Str", SumToPayLine(account.Total, OfficeSettings.Currency));
+    values.emplace_back("Pay_Str", SumToPayLine(account.Total, ReadMoneySettings().Currency));
     values.emplace_back("Pay", Money(account.Total, "%-8.2f"));
     return values;
 }

@@ -12,7 +12,9 @@
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/reports/ZMHTML.h"
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/SharedSettings.h"
 #include "platform/rtl/Format.h"
+#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -24,7 +26,8 @@ protected:
     AccountPrintTest()
     {
         OfficeSettings = TOfficeSettings{};
-        OfficeSettings.Currency = "руб.";
+        CloseStationIni();
+        ZMIni.IniFileName = (s.station.home.path() / "Station.ini").string();
         order = s.lists.FindOrder(1, 2026);
         order->PayTable = Grid;
         order->Discount = 10;
@@ -36,7 +39,12 @@ protected:
             plan.Plan.Rows[0].Blocks[day].Outputs[roll->Type].push_back(
                 {s.lists.RollIndex("Ролик А"), 1, 2026, 1, ppAny});
     }
-    ~AccountPrintTest() override { OfficeSettings = TOfficeSettings{}; }
+    ~AccountPrintTest() override
+    {
+        CloseStationIni();
+        ZMIni = TZMIni{};
+        OfficeSettings = TOfficeSettings{};
+    }
 
     TAccount Account(TAccountRates rates = {})
     {
@@ -105,12 +113,7 @@ TEST_F(AccountPrintTest, ThePayerIsNamedByItsCardWithoutEmptyRequisites)
     order->Client->OKPO = "";
     order->Client->Phone = "";
     order->Client->Fax = "044 222";
-    OfficeSettings.Accnt = "2600";
-    OfficeSettings.Bank = "";
-    OfficeSettings.MFO = "";
-    OfficeSettings.OKPO = "123";
-    OfficeSettings.Phone = "044 111";
-    OfficeSettings.FAX = "";
+    WriteRequisites({.Accnt = "2600", .OKPO = "123", .Phone = "044 111"});
     const TInvoiceValues values = InvoiceVariables(Account(), *order);
     EXPECT_EQ(Value(values, "Client_Name"), order->Client->ShortName);
     EXPECT_EQ(Value(values, "Client_Full_Name"), "ООО «Клиент»");
@@ -261,7 +264,7 @@ TEST_F(AccountPrintTest, NoRequisitesNoInvoice)
 
 TEST_F(AccountPrintTest, CancelInTheAgentDialogMakesNoInvoice)
 {
-    OfficeSettings.Name = "Радио";
+    WriteRequisites({.Name = "Радио"});
     std::string agent = "Агент";
     order->Agent = &agent;
     s.station.dialogs.Answer(mrCancel);
@@ -273,7 +276,7 @@ TEST_F(AccountPrintTest, CancelInTheAgentDialogMakesNoInvoice)
 
 TEST_F(AccountPrintTest, ThePageCarriesTheRequisitesAndTheAgentIsCredited)
 {
-    OfficeSettings.Name = "Радио Город";
+    WriteRequisites({.Name = "Радио Город"});
     std::ofstream(s.station.home.path() / "HTML.ini") << "[Account]\nAccount=Счет\n";
     std::string agent = "Агент";
     order->Agent = &agent;

@@ -7,6 +7,9 @@
 #include "office/mediaplan/AccountPrint.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/testing/ChildProcess.h"
+#include "shared/ZMSetIni.h"
 #include "shared/station/DemoAdvertising.h"
 
 namespace {
@@ -77,21 +80,25 @@ TEST_F(AccountTest, TheRangeIsTheFirstWhoseBoundTakesTheLength)
 }
 
 // An open account bills by what is stored at each recalculation: a price written since it was
-// made, and the station's tax rates set since.
+// made, and the station's tax rates another office set since.
 TEST_F(AccountTest, ARecalculationBillsByThePricesAndRatesAsStoredNow)
 {
     Cost(0, 3599, 100, 2);
     Place("Ролик А", 0);
-    OfficeSettings = TOfficeSettings{};
+    ZMIni.IniFileName = (s.station.home.path() / "Station.ini").string();
     TAccount account(plan);
     account.SetOrder(s.lists.FindOrder(1, 2026));
     ASSERT_EQ(account.Total.kopecks, 10000);
     AdvTestStation::Exec("UPDATE " + AdvTable(kAdvCostTable) + " SET FCost = 120");
-    OfficeSettings.TAC = 20;
+    // Another office, a real second process, sets the VAT since.
+    ASSERT_TRUE(RunInChildProcess([] {
+        TIniFile(ZMIni.IniFileName).WriteFloat("Settings", "TAC", 20);
+        return true;
+    }));
     account.Recalc();
     EXPECT_EQ(account.Gross.kopecks, 12000);
     EXPECT_EQ(account.Total.kopecks, 15000);  // 120.00 grossed up by 20 % VAT
-    OfficeSettings = TOfficeSettings{};
+    ZMIni.IniFileName.clear();
 }
 
 TEST_F(AccountTest, PricesByModeLengthAndMarkup)

@@ -17,6 +17,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "office/shell/ExchangeRate.h"
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
@@ -208,11 +209,18 @@ QWidget* TAdvMediaSet::MakeMoneyEditors()
     auto* box = new QGroupBox(this);
     ECurrency = new QLineEdit(box);
     ECurrency->setMaxLength(6);
-    ERate = new TNumberEdit(box);
+    rateEdit_ = new TNumberEdit(box);
+    ERate = rateEdit_;
     // 0 is shown only for a rate never set (the default); storing refuses it as a new rate.
     ERate->setRange(0, 100000);
     ERate->setDecimals(2);
     ERate->setSpecialValueText(QString::fromUtf8("не задан"));
+    // A rate typed is told in the words of the rate's one rule, as a restore tells a rate it
+    // refuses, whatever was typed: more decimals, no number at all.
+    rateEdit_->SetTypedRule([](const QString& text, double& rate) {
+        rate = ReadRate(text.toStdString());
+        return RateProblem(rate);
+    });
     ERate->setToolTip(QString::fromUtf8("Курс у.е. на текущий день"));
     CBUseRate = new QCheckBox(QString::fromUtf8("Расценки рекламы по курсу у.е."), box);
     UseTAC = new QCheckBox(QString::fromUtf8("НДС (%)"), box);
@@ -249,7 +257,7 @@ QWidget* TAdvMediaSet::MakeMoneyEditors()
             [this](const QString& text) { LCurrency->setText(text); });
     connect(SBStore, &QPushButton::clicked, this, [this] { SBStoreClick(); });
     SettleAndTellPendingRateChange();
-    ShowSettings(CurrentMoneySettings());
+    ShowSettings(ReadMoneySettings());
     return box;
 }
 
@@ -444,6 +452,7 @@ void TAdvMediaSet::SBDelBlkClick()
 
 void TAdvMediaSet::ShowSettings(const TMoneySettings& settings)
 {
+    shown_ = settings;
     ECurrency->setText(QString::fromStdString(settings.Currency));
     LCurrency->setText(ECurrency->text());
     ERate->setValue(settings.Rate);
@@ -470,13 +479,18 @@ TMoneySettings TAdvMediaSet::Edited() const
 
 void TAdvMediaSet::SBStoreClick()
 {
-    const TMoneyStoreResult result = StoreMoneySettings(Edited());
+    // A rate still being typed is read as leaving its field would read it.
+    if (!rateEdit_->TakeTyped())
+        return;
+    const TMoneyStoreResult result = StoreMoneySettings(Edited(), shown_);
     if (!result.Problem.empty()) {
-        DataBaseMessage(result.Problem, mtError, mbOKOnly);
+        DataBaseMessage(result.Problem, result.Changed ? mtWarning : mtError, mbOKOnly);
+        if (result.Changed)
+            ShowSettings(ReadMoneySettings());
         return;
     }
     if (!result.Note.empty())
         DataBaseMessage(result.Note, mtInformation, mbOKOnly);
-    ShowSettings(CurrentMoneySettings());
+    ShowSettings(ReadMoneySettings());
     ShowPrices();  // a changed rate may have converted them
 }

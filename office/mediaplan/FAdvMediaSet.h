@@ -4,8 +4,8 @@
 // chosen by name, a spot type, a duration range, and the prices of that range by weekday and
 // hour with their pricing mode and position markups, written into the selected cells), and
 // the station's money settings (currency, the rate of the conventional unit and whether prices
-// follow it, VAT and advertising-tax rates, prices with or without them), kept in memory until
-// "Сохранить значения" stores them.
+// follow it, VAT and advertising-tax rates, prices with or without them), kept in the page
+// until "Сохранить значения" stores them.
 
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/MoneySettings.h"
 #include "office/mediaplan/PriceGridEditor.h"
+#include "platform/ui/RangeEdit.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -92,6 +93,10 @@ private:
     std::vector<TPriceCellPlace> SelectedCells() const;
     TPriceCellValues EditedCell() const;
 
+    TNumberEdit* rateEdit_ = nullptr;  // ERate
+    // The money settings as the page last showed them from the station: storing refuses
+    // when the station holds others then.
+    TMoneySettings shown_;
     TPriceGridEditor editor_;
     std::vector<int> bounds_;
     TAdvTexts texts_{"AdvMediaSet"};

@@ -15,16 +15,55 @@
 #include "office/shell/FDialog.h"
 
 #include "office/advertising/AdvTestStation.h"
+#include "office/shell/ExchangeRate.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TypeKeys.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
 
-TEST(AdvMediaSetTest, TaxRatesOfAHundredPerCentAreRefusedWithAMessage)
-{
+// The advertising test station with a station ini holding the money settings.
+class MoneyPageTest : public ::testing::Test {
+protected:
+    MoneyPageTest()
+    {
+        CloseStationIni();
+        ZMIni.IniFileName = (station.home.path() / "Station.ini").string();
+    }
+    ~MoneyPageTest() override
+    {
+        CloseStationIni();
+        ZMIni = TZMIni{};
+    }
+    static double Price()
+    {
+        return std::get<double>(AdvTestStation::Rows(kAdvCostTable, "FCost")[0][0]);
+    }
+    // Types `text` over the whole field and presses Enter, or (`save`) "Сохранить значения".
+    static void TypeRate(TAdvMediaSet& page, const QString& text, bool save = false)
+    {
+        page.ERate->setFocus();
+        page.ERate->selectAll();
+        if (text.isEmpty()) {
+            QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(page.ERate, &erase);
+        } else {
+            TypeKeys(*page.ERate, text);
+        }
+        if (save) {
+            page.SBStoreClick();
+            return;
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(page.ERate, &enter);
+    }
+
     AdvTestStation station;
-    OfficeSettings = TOfficeSettings{};
+};
+
+TEST_F(MoneyPageTest, TaxRatesOfAHundredPerCentAreRefusedWithAMessage)
+{
     TAdvMediaSet page;
     page.UseTAC->setChecked(true);
     page.ETAC->setValue(80);
@@ -33,18 +72,15 @@ TEST(AdvMediaSetTest, TaxRatesOfAHundredPerCentAreRefusedWithAMessage)
     page.SBStoreClick();
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.type, mtError);
-    EXPECT_EQ(OfficeSettings.TAC, 0);
+    EXPECT_EQ(ReadMoneySettings().TAC, 0);
     page.UseTAC->setChecked(false);  // unchecked: no VAT
     EXPECT_EQ(page.Edited().TAC, 0);
     EXPECT_EQ(page.Edited().TAA, 20);
 }
 
-TEST(AdvMediaSetTest, ARateThatRoundsToZeroIsRefusedAndNoPriceChanges)
+TEST_F(MoneyPageTest, ARateThatRoundsToZeroIsRefusedAndNoPriceChanges)
 {
-    AdvTestStation station;
-    OfficeSettings = TOfficeSettings{};
-    OfficeSettings.Rate = 30;
-    OfficeSettings.UseRate = true;
+    WriteMoneySettings({"руб.", 30, true, 0, 0, false});
     AdvTestStation::AddRow(kAdvCostTable,
                            {{"FName", SqlValue(std::string("Сетка"))}, {"FCost", SqlValue(300.0)}});
     TAdvMediaSet page;
@@ -52,32 +88,28 @@ TEST(AdvMediaSetTest, ARateThatRoundsToZeroIsRefusedAndNoPriceChanges)
     page.SBStoreClick();
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.type, mtError);
-    EXPECT_EQ(OfficeSettings.Rate, 30);
-    EXPECT_EQ(AdvTestStation::Rows(kAdvCostTable, "FCost")[0][0], SqlValue(300.0));
+    EXPECT_EQ(ReadMoneySettings().Rate, 30);
+    EXPECT_EQ(Price(), 300);
 }
 
-TEST(AdvMediaSetTest, TickingPricesByTheUnitWithoutItsRateIsRefusedWithAMessage)
+TEST_F(MoneyPageTest, TickingPricesByTheUnitWithoutItsRateIsRefusedWithAMessage)
 {
-    AdvTestStation station;
-    OfficeSettings = TOfficeSettings{};
     TAdvMediaSet page;
     page.ERate->setValue(0);
     page.CBUseRate->setChecked(true);
     page.SBStoreClick();
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.type, mtError);
-    EXPECT_FALSE(OfficeSettings.UseRate) << "nothing stored";
+    EXPECT_FALSE(ReadMoneySettings().UseRate) << "nothing stored";
 }
 
-TEST(AdvMediaSetTest, MoneyTypedPastItsFieldsRangeIsRefusedNamingTheRange)
+TEST_F(MoneyPageTest, MoneyTypedPastItsFieldsRangeIsRefusedNamingTheRange)
 {
-    AdvTestStation station;
     TAdvMediaSet page;
     page.ECost->setValue(120);
     page.show();
     page.activateWindow();
-    // The rate's lowest value reads "не задан": a rate typed starts at 0.01.
-    const QString lowestRate = "от 0" + page.ERate->locale().decimalPoint() + "01 до 100000";
+    const QString rateRange = QString::fromUtf8("Курс у.е. должен быть от 0,01 до 100000");
     const struct {
         QDoubleSpinBox* edit;
         const char* typed;
@@ -85,8 +117,8 @@ TEST(AdvMediaSetTest, MoneyTypedPastItsFieldsRangeIsRefusedNamingTheRange)
     } cases[] = {
         {page.ECost, "99999999999", "от 0 до 99999999"},
         {page.EUP[0], "99999", "от 0 до 999"},
-        {page.ERate, "1000000", lowestRate},
-        {page.ERate, "0", lowestRate},
+        {page.ERate, "1000000", rateRange},
+        {page.ERate, "0", rateRange},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -103,6 +135,93 @@ TEST(AdvMediaSetTest, MoneyTypedPastItsFieldsRangeIsRefusedNamingTheRange)
             << station.dialogs.asked()[0].message.text;
         EXPECT_EQ(c.edit->value(), before);
     }
+}
+
+// A rate typed on the page is told in the words of the rate's one rule, the words a restore
+// gives a carried rate: more decimals than the station stores as such, a text that does not
+// read as a number as not read; whether Enter, or "Сохранить значения" with the field still
+// being typed in, reads it. A rate the rule takes is the field's value.
+TEST_F(MoneyPageTest, ATypedRateIsToldInTheWordsOfItsRule)
+{
+    WriteMoneySettings({"руб.", 30, true, 0, 0, false});
+    AdvTestStation::AddRow(kAdvCostTable,
+                           {{"FName", SqlValue(std::string("Сетка"))}, {"FCost", SqlValue(300.0)}});
+    const char* const decimals = "Курс у.е. задаётся с точностью до 0,01";
+    const char* const notRead = "Курс у.е. не прочитан: это не число";
+    const char* const range = "Курс у.е. должен быть от 0,01 до 100000";
+    const struct {
+        const char* typed;
+        const char* told;  // empty: taken
+        double value;      // the field's value afterwards
+    } cases[] = {
+        {"0.005", decimals, 30}, {"0,005", decimals, 30}, {" 0.005", decimals, 30},
+        {"1e-3", decimals, 30},  {"5E-3", decimals, 30},  {"1.234", decimals, 30},
+        {"nan", notRead, 30},    {"inf", notRead, 30},    {"", notRead, 30},
+        {"abc", notRead, 30},    {"-5", range, 30},       {"1000000", range, 30},
+        {"1.5", "", 1.5},        {"100.00", "", 100},     {"1e2", "", 100},
+    };
+    for (const bool save : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(save ? "saved: «" : "Enter: «") + c.typed + "»");
+            TAdvMediaSet page;
+            page.show();
+            page.activateWindow();
+            station.dialogs.clear();
+            TypeRate(page, QString::fromUtf8(c.typed), save);
+            if (*c.told) {
+                ASSERT_EQ(station.dialogs.asked().size(), 1u);
+                EXPECT_EQ(station.dialogs.asked()[0].message.text, c.told);
+                EXPECT_EQ(station.dialogs.asked()[0].message.type, mtError);
+            } else {
+                EXPECT_TRUE(station.dialogs.asked().empty())
+                    << station.dialogs.asked()[0].message.text;
+            }
+            EXPECT_EQ(page.ERate->value(), save ? ReadMoneySettings().Rate : c.value);
+            EXPECT_EQ(ReadMoneySettings().Rate, save && !*c.told ? c.value : 30);
+            EXPECT_EQ(Price(), 300 / 30.0 * ReadMoneySettings().Rate);
+            // The next case from 30 again, its prices with it.
+            StoreRate(30);
+            AdvTestStation::Exec("UPDATE " + AdvTable(kAdvCostTable) + " SET FCost = 300");
+        }
+    }
+}
+
+// Rate 6, prices by it. This office's page shows 6; another office, a real second process,
+// sets 12 and its prices follow (1600.00 -> 3200.00). This office's 3 is refused, naming the
+// rate the prices stand at, and the page shows it; 3 typed again converts from 12 (800.00),
+// never from the 6 this page showed (1600.00, every price twice too much).
+TEST_F(MoneyPageTest, ARateAnotherOfficeSetMeanwhileIsToldAndConvertedFrom)
+{
+    WriteMoneySettings({"руб.", 6, true, 0, 0, false});
+    AdvTestStation::AddRow(
+        kAdvCostTable, {{"FName", SqlValue(std::string("Сетка"))}, {"FCost", SqlValue(1600.0)}});
+    TAdvMediaSet page;
+    page.show();
+    page.activateWindow();
+    ASSERT_EQ(page.ERate->value(), 6);
+
+    ASSERT_TRUE(RunInChildProcess([] {
+        TMoneySettings twelve = ReadMoneySettings();
+        twelve.Rate = 12;
+        return StoreMoneySettings(twelve, ReadMoneySettings()).Problem.empty();
+    }));
+    ASSERT_EQ(Price(), 3200);
+
+    TypeRate(page, "3", true);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.type, mtWarning);
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("Курс 1 у.е.: было 6.00, теперь 12.00"),
+              std::string::npos)
+        << station.dialogs.asked()[0].message.text;
+    EXPECT_EQ(page.ERate->value(), 12) << "the page shows the rate the prices stand at";
+    EXPECT_EQ(Price(), 3200);
+    EXPECT_EQ(ReadMoneySettings().Rate, 12);
+
+    station.dialogs.clear();
+    TypeRate(page, "3", true);
+    EXPECT_TRUE(station.dialogs.asked().empty());
+    EXPECT_EQ(Price(), 800);
+    EXPECT_EQ(ReadMoneySettings().Rate, 3);
 }
 
 TEST(AdvMediaSetTest, ANewGridHoldsTheSelectedCellsAndARangeOf0000IsRefused)

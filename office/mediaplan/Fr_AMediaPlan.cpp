@@ -45,8 +45,8 @@
 #include "office/mediaplan/MediaPlanMarksPanel.h"
 #include "office/mediaplan/PlanRolls.h"
 #include "office/shell/FDialog.h"
-#include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTDate.h"
+#include "office/shell/SharedSettings.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/RangeEdit.h"
@@ -933,7 +933,7 @@ void TFr_AMediaPlan::ShowAccount()
     PanBlock->ShowOrderTotals(Format("%7.2f", {account_->Total.AsDouble()}));
     std::string text = Format("Сумма: %.2f  Скидка: %.2f  Итого к оплате: %.2f %s",
                               {account_->Gross.AsDouble(), account_->Discount.AsDouble(),
-                               account_->Total.AsDouble(), OfficeSettings.Currency});
+                               account_->Total.AsDouble(), ReadMoneySettings().Currency});
     if (!account_->Problem.empty())
         text += " (" + account_->Problem + ")";
     // A sum of nothing says why when no grid prices the order (a new order has none yet).

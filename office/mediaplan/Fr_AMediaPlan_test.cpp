@@ -36,6 +36,7 @@
 #include "office/shell/ExchangeRate.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/audio/ToneFiles.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Grids.h"
 #include "shared/ZMSetIni.h"
@@ -464,7 +465,7 @@ protected:
     AdvManagerPricesTest()
     {
         StoreRate(30);
-        OfficeSettings.UseRate = true;
+        TIniFile(ZMIni.IniFileName).WriteBool("Settings", "UseRate", true);
     }
 };
 
@@ -487,7 +488,7 @@ TEST_F(AdvManagerPricesTest, AChangedExchangeRateBillsAtOnceInTheOpenManager)
     manager.PC->setCurrentWidget(&tariffs);
     tariffs.ERate->setValue(33);
     tariffs.SBStoreClick();
-    ASSERT_EQ(OfficeSettings.Rate, 33);
+    ASSERT_EQ(ReadMoneySettings().Rate, 33);
     manager.PC->setCurrentWidget(&plan);
     EXPECT_NE(plan.LAccount->text().indexOf("Итого к оплате: 330.00"), -1)
         << plan.LAccount->text().toStdString();

@@ -10,6 +10,8 @@
 
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/SharedSettings.h"
+#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -144,7 +146,12 @@ TEST(AccountTotalsWidthsTest, ColumnsKeepTheirShareOrWhatTheyNeedWithinTheGrid)
 
 TEST_F(AccountDetailsTest, TheTotalsHeadingsAndValuesReadWholeOnceShown)
 {
-    OfficeSettings.WithNDS = true;  // the longest headings: "в т.ч. НДС", "в т.ч. НнР"
+    // The longest headings: "в т.ч. НДС", "в т.ч. НнР".
+    ZMIni.IniFileName = (s.station.home.path() / "Station.ini").string();
+    WriteMoneySettings({.WithNDS = true});
+    struct TIniGone {
+        ~TIniGone() { ZMIni.IniFileName.clear(); }
+    } iniGone;
     TAccount account(plan);
     account.SetOrder(order);
     for (const QSize size : {QSize(900, 520), QSize(700, 520)}) {

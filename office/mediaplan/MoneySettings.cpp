@@ -6,18 +6,9 @@
 
 #include "office/mediaplan/Account.h"
 #include "office/mediaplan/RateConversion.h"
-#include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Format.h"
-#include "platform/rtl/Text.h"
 #include "shared/ErrorReport.h"
 #include "shared/station/DataBase.h"
-
-TMoneySettings CurrentMoneySettings()
-{
-    const TOfficeSettings& s = OfficeSettings;
-    return {
-        Trim(s.Currency).empty() ? "руб." : s.Currency, s.Rate, s.UseRate, s.TAC, s.TAA, s.WithNDS};
-}
 
 TMoneyStoreResult SettlePendingRateChange()
 {
@@ -44,10 +35,47 @@ void SettleAndTellPendingRateChange()
         DataBaseMessage(settled.Note, mtInformation, mbOKOnly);
 }
 
-TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
+namespace {
+
+std::string Flag(bool on)
+{
+    return on ? "отмечено" : "не отмечено";
+}
+
+// What another office changed of the settings the page showed, one line a setting.
+std::string ChangedMeanwhile(const TMoneySettings& shown, const TMoneySettings& station)
+{
+    struct TChange {
+        const char* what;
+        std::string was;
+        std::string now;
+    };
+    const TChange changes[] = {
+        {"Денежная единица", "«" + shown.Currency + "»", "«" + station.Currency + "»"},
+        {"Курс 1 у.е.", Format("%.2f", {shown.Rate}), Format("%.2f", {station.Rate})},
+        {"Расценки рекламы по курсу у.е.", Flag(shown.UseRate), Flag(station.UseRate)},
+        {"НДС (%)", FloatToStr(shown.TAC), FloatToStr(station.TAC)},
+        {"НнР (%)", FloatToStr(shown.TAA), FloatToStr(station.TAA)},
+        {"Расценки указаны с НДС и ННР", Flag(shown.WithNDS), Flag(station.WithNDS)},
+    };
+    std::string text =
+        "Денежные настройки изменены на другом рабочем месте, пока страница была "
+        "открыта:";
+    for (const TChange& change : changes)
+        if (change.was != change.now)
+            text +=
+                std::string("\r") + change.what + ": было " + change.was + ", теперь " + change.now;
+    return text +
+           "\rНичего не записано. Показаны записанные значения: проверьте их и внесите "
+           "изменения снова.";
+}
+
+}  // namespace
+
+TMoneyStoreResult StoreMoneySettings(const TMoneySettings& edited, const TMoneySettings& shown)
 {
     TMoneyStoreResult result;
-    result.Problem = TaxRatesProblem(settings.TAC, settings.TAA);
+    result.Problem = TaxRatesProblem(edited.TAC, edited.TAA);
     if (!result.Problem.empty())
         return result;
     // A conversion a killed program left is settled first: the rate it leaves is the one the
@@ -56,46 +84,56 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
     if (!result.Problem.empty())
         return result;
     result.Note.clear();
-    const double oldRate = RateCents(OfficeSettings.Rate);
+    std::optional<TPricesHold> hold;
+    TMoneySettings station;
+    try {
+        hold.emplace();
+        // The rate the prices stand at now, and the other settings, as the station holds them
+        // under the hold: the page may show what another office has changed since.
+        station = ReadMoneySettings();
+    } catch (const std::exception& failure) {
+        result.Problem = "Настройки не записаны: " + FailureText(failure);
+        return result;
+    }
+    if (station != shown) {
+        result.Problem = ChangedMeanwhile(shown, station);
+        result.Changed = true;
+        return result;
+    }
+    const double oldRate = RateCents(station.Rate);
     // The rate as entered (-0 as 0): one of more decimals is refused, never taken as another.
-    const double newRate = settings.Rate + 0.0;
+    const double newRate = edited.Rate + 0.0;
     const bool rateChanged = newRate != oldRate;
     // A rate left as it stands, with prices that follow none, may be stored again as it is (0:
     // never set; or a wrong one from the ini), so that the other settings can still be stored.
     // A rate entered, or one the prices are to follow, makes a pair that must be sound, and a
     // rate entered lies in the editor's range: "не задан" does not replace a rate set.
-    if (rateChanged || settings.UseRate) {
-        result.Problem = RatePairProblem(newRate, settings.UseRate);
+    if (rateChanged || edited.UseRate) {
+        result.Problem = RatePairProblem(newRate, edited.UseRate);
         if (result.Problem.empty() && rateChanged)
             result.Problem = RateProblem(newRate);
         if (!result.Problem.empty())
             return result;
     }
-    const bool convert = settings.UseRate && rateChanged;
+    const bool convert = edited.UseRate && rateChanged;
     if (convert && !RateProblem(oldRate).empty())
         result.Note =
             "Прежний курс у.е. не был задан или неверен: цены сеток расценок оставлены "
             "без пересчёта";
     const bool convertNow = convert && result.Note.empty();
-    const TOfficeSettings previous = OfficeSettings;
-    OfficeSettings.Currency =
-        Trim(settings.Currency).empty() ? "руб." : CharLeft(settings.Currency, 16);
     // A rate the prices follow is stored with them, as one change.
-    if (rateChanged && !convertNow)
-        OfficeSettings.Rate = newRate;
-    OfficeSettings.UseRate = settings.UseRate;
-    OfficeSettings.TAC = settings.TAC;
-    OfficeSettings.TAA = settings.TAA;
-    OfficeSettings.WithNDS = settings.WithNDS;
-    if (!SaveSettings()) {
-        OfficeSettings = previous;
-        result.Problem = "Настройки не записаны";
+    TMoneySettings stored = edited;
+    stored.Rate = rateChanged && !convertNow ? newRate : station.Rate;
+    try {
+        WriteMoneySettings(stored);
+    } catch (const std::exception& failure) {
+        result.Problem = "Настройки не записаны: " + FailureText(failure);
         return result;
     }
     if (!convertNow)
         return result;
     try {
-        ConvertPricesToRate(oldRate, newRate, StoreRate);
+        ConvertPricesToRate(*hold, oldRate, newRate, StoreRate);
     } catch (const ERateNotStored& failure) {
         result.Problem = std::string("Цены сеток расценок пересчитаны, но курс у.е. не записан (") +
                          FailureText(failure) +

@@ -39,8 +39,9 @@ std::string BankLine(const std::string& account, const std::string& bank, const 
                      const std::string& okpo)
 {
     // "в BANK" reads only after the account's number; a bank alone is named as it stands.
-    const std::string accountPart =
-        Trim(account).empty() ? Trim(bank) : JoinFilled({{"Р/сч", account}, {"в", bank}}, " ");
+    std::string accountPart = Trim(bank);
+    if (!Trim(account).empty())
+        accountPart = JoinFilled({{"Р/сч", account}, {"в", bank}}, " ");
     return JoinFilled({{"", accountPart}, {"МФО", mfo}, {"ОКПО", okpo}}, ", ");
 }
 

@@ -108,26 +108,6 @@ TConversion Decode(const std::string& bytes)
     return conversion;
 }
 
-std::unique_ptr<paradox::ParadoxTable> OpenCosts(paradox::FileLayer* files)
-{
-    paradox::OpenOptions options;
-    options.files = files;
-    return paradox::ParadoxTable::Open(AdvTablePath(kAdvCostTable), options);
-}
-
-// AdvCost's writer lock for a whole conversion or settling, so that no other workplace writes
-// a price, or settles the same record, in between.
-class TWriterHold {
-public:
-    explicit TWriterHold(paradox::ParadoxTable& table) : table_(table) { table_.HoldWriter(); }
-    ~TWriterHold() { table_.LetGoWriter(); }
-    TWriterHold(const TWriterHold&) = delete;
-    TWriterHold& operator=(const TWriterHold&) = delete;
-
-private:
-    paradox::ParadoxTable& table_;
-};
-
 fs::path PartPath()
 {
     fs::path part = RateConversionPath();
@@ -168,12 +148,7 @@ bool PricesConverted(const TConversion& conversion, const paradox::TableSnapshot
 
 }  // namespace
 
-fs::path RateConversionPath()
-{
-    return fs::path(AdvTablePath(kAdvCostTable)).replace_extension(".rate");
-}
-
-void ConvertPricesToRate(double oldRate, double newRate, const TRateStore& store,
+void ConvertPricesToRate(TPricesHold& hold, double oldRate, double newRate, const TRateStore& store,
                          paradox::FileLayer* files)
 {
     // The prices are converted by the rates as they are stored, so that the rate stored is the
@@ -184,13 +159,12 @@ void ConvertPricesToRate(double oldRate, double newRate, const TRateStore& store
         *rate = RateCents(*rate);
     }
     const fs::path path = RateConversionPath();
-    const auto table = OpenCosts(files);
-    const TWriterHold hold(*table);
+    paradox::ParadoxTable& table = hold.Table();
     if (ReadRecordFile(path, Magic, RecordName))
         throw EInOutError("Прерванный пересчёт цен по курсу у.е. ещё не завершён (" +
                           path.string() + ")");
-    const TCostFields at = CostFieldsOf(*table);
-    paradox::WriteStatement statement(*table);
+    const TCostFields at = CostFieldsOf(table);
+    paradox::WriteStatement statement(table);
     const paradox::TableSnapshot& rows = statement.Base();
     TConversion conversion{oldRate, newRate, {}};
     for (size_t id = 0; id < rows.RecordCount(); ++id) {
@@ -225,8 +199,8 @@ std::optional<double> SettleRateConversion(const TRateStore& store, paradox::Fil
     std::error_code error;
     if (!fs::exists(RateConversionPath(), error) && !fs::exists(PartPath(), error))
         return std::nullopt;
-    const auto table = OpenCosts(files);
-    const TWriterHold hold(*table);
+    TPricesHold hold(files);
+    paradox::ParadoxTable& table = hold.Table();
     const std::optional<std::string> bytes =
         ReadRecordFile(RateConversionPath(), Magic, RecordName);
     if (!bytes) {
@@ -235,8 +209,8 @@ std::optional<double> SettleRateConversion(const TRateStore& store, paradox::Fil
         return std::nullopt;
     }
     const TConversion conversion = Decode(*bytes);
-    table->RefreshIfChanged();
-    const double rate = PricesConverted(conversion, *table->Snapshot(), CostFieldsOf(*table))
+    table.RefreshIfChanged();
+    const double rate = PricesConverted(conversion, *table.Snapshot(), CostFieldsOf(table))
                             ? conversion.NewRate
                             : conversion.OldRate;
     store(rate);

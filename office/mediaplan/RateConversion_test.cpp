@@ -66,6 +66,17 @@ protected:
             converted.push_back(price / from * to);
         return converted;
     }
+    // Stores from a page that shows the station's settings as they stand.
+    static TMoneyStoreResult Store(const TMoneySettings& edited)
+    {
+        return StoreMoneySettings(edited, ReadMoneySettings());
+    }
+    static void Convert(double oldRate, double newRate, const TRateStore& store,
+                        paradox::FileLayer* files = nullptr)
+    {
+        TPricesHold hold(files);
+        ConvertPricesToRate(hold, oldRate, newRate, store, files);
+    }
     // The rate as the next start of the office reads it.
     static double StoredRate()
     {
@@ -109,14 +120,12 @@ TEST_F(RateConversionTest, AKillAtAnyStepLeavesTheOldRateAndPricesOrTheNewOnes)
             StoreRate(rate);
         };
         try {
-            ConvertPricesToRate(30, 40, store, &files);
+            Convert(30, 40, store, &files);
         } catch (const std::exception&) {}
         crashed = files.crashed();
 
-        OfficeSettings.Rate = StoredRate();  // as the office starts again
-        EXPECT_EQ(SettlePendingRateChange().Problem, "");
+        EXPECT_EQ(SettlePendingRateChange().Problem, "");  // as the office starts again
         const double rate = StoredRate();
-        EXPECT_EQ(OfficeSettings.Rate, rate);
         if (rate == 30) {
             EXPECT_EQ(Prices(), original);
             ++undone;
@@ -128,7 +137,7 @@ TEST_F(RateConversionTest, AKillAtAnyStepLeavesTheOldRateAndPricesOrTheNewOnes)
         EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 
         // The next change converts from the rate the prices stand at; then back to 30.
-        EXPECT_EQ(StoreMoneySettings({"руб.", 50, true, 0, 0, false}).Problem, "");
+        EXPECT_EQ(Store({"руб.", 50, true, 0, 0, false}).Problem, "");
         EXPECT_EQ(StoredRate(), 50);
         const std::vector<double> at50 = Prices();
         for (size_t i = 0; i < original.size(); ++i)
@@ -158,7 +167,7 @@ TEST_F(RateConversionTest, AWrittenRecordIsSettledByThePricesAsTheyStand)
         paradox::testing::CrashingFiles files(c.allowed, false);
         const TRateStore dies = [](double) { throw EInOutError("killed"); };
         try {
-            ConvertPricesToRate(30, 40, dies, &files);
+            Convert(30, 40, dies, &files);
         } catch (const std::exception&) {}
         ASSERT_TRUE(fs::exists(RateConversionPath()));
         // Opening the tariff page settles it and says so.
@@ -177,7 +186,7 @@ TEST_F(RateConversionTest, AWrittenRecordIsSettledByThePricesAsTheyStand)
 TEST_F(RateConversionTest, ADamagedRecordStopsTheChangeWithItsReasonAndStays)
 {
     std::ofstream(RateConversionPath()) << "ZMRATE01 not a record";
-    const TMoneyStoreResult result = StoreMoneySettings({"руб.", 40, true, 0, 0, false});
+    const TMoneyStoreResult result = Store({"руб.", 40, true, 0, 0, false});
     EXPECT_NE(result.Problem.find("повреждена"), std::string::npos) << result.Problem;
     EXPECT_EQ(StoredRate(), 30);
     EXPECT_EQ(Prices(), original);
@@ -211,7 +220,6 @@ TEST_F(RateConversionTest, ARecordWithARateOutsideTheRangeIsRefusedAndNothingSto
             EXPECT_NE(settled.Problem.find(RatePairProblem(bad, true)), std::string::npos)
                 << settled.Problem;
             EXPECT_EQ(StoredRate(), 30);
-            EXPECT_EQ(OfficeSettings.Rate, 30);
             EXPECT_EQ(Prices(), original);
             EXPECT_TRUE(fs::exists(RateConversionPath()));
             RemoveRecordFile(RateConversionPath());
@@ -230,15 +238,14 @@ TEST_F(RateConversionTest, TheSmallestRateIsTakenWhereverItComesFrom)
     const Case cases[] = {
         {"typed on the money page",
          [] {
-             ASSERT_EQ(StoreMoneySettings({"руб.", 0.01, true, 0, 0, false}).Problem, "");
+             ASSERT_EQ(Store({"руб.", 0.01, true, 0, 0, false}).Problem, "");
          }},
-        {"handed to the conversion", [] { ConvertPricesToRate(30, 0.01, StoreRate); }},
+        {"handed to the conversion", [] { Convert(30, 0.01, StoreRate); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.change();
         EXPECT_EQ(StoredRate(), 0.01);
-        EXPECT_EQ(OfficeSettings.Rate, 0.01);
         EXPECT_EQ(Prices(), Converted(original, 30, 0.01));
         EXPECT_FALSE(fs::exists(RateConversionPath()));
         StoreRate(30);
@@ -266,12 +273,12 @@ TEST_F(RateConversionTest, EveryWayARateComesInKeepsToTheMoneyPagesRule)
     const Way ways[] = {
         {"stored from the money page", false,
          [](double rate) {
-             return StoreMoneySettings({"руб.", rate, true, 0, 0, false}).Problem;
+             return Store({"руб.", rate, true, 0, 0, false}).Problem;
          }},
         {"handed to the conversion", false,
          [](double rate) {
              try {
-                 ConvertPricesToRate(30, rate, StoreRate);
+                 Convert(30, rate, StoreRate);
                  return std::string();
              } catch (const EInOutError& refused) {
                  return refused.message();
@@ -305,7 +312,7 @@ TEST_F(RateConversionTest, EveryWayARateComesInKeepsToTheMoneyPagesRule)
     } rates[] = {
         {0, notSet, notSet, 0},          // never set, the prices to follow it
         {-0.0, notSet, notSet, 0},       // the same
-        {0.005, range, range, 0},        // not taken as 0.01
+        {0.005, decimals, decimals, 0},  // not taken as 0.01
         {1.234, decimals, decimals, 0},  // not taken as 1.23
         {1.5, nullptr, nullptr, 1.5},    // decimals as the station stores them
         {-5, range, range, 0},           // below the range
@@ -314,15 +321,14 @@ TEST_F(RateConversionTest, EveryWayARateComesInKeepsToTheMoneyPagesRule)
     for (const Way& way : ways) {
         for (const auto& r : rates) {
             SCOPED_TRACE(std::string(way.what) + ", " + std::to_string(r.rate));
-            OfficeSettings.UseRate = true;
+            TIniFile(ZMIni.IniFileName).WriteBool("Settings", "UseRate", true);
             const std::vector<double> before = Prices();
             const std::string told = way.bringIn(r.rate);
             const char* refused = way.record ? r.recordRefused : r.refused;
             if (refused) {
                 EXPECT_NE(told.find(refused), std::string::npos) << told;
                 EXPECT_EQ(StoredRate(), 30);
-                EXPECT_EQ(OfficeSettings.Rate, 30);
-                EXPECT_TRUE(OfficeSettings.UseRate);
+                EXPECT_TRUE(ReadMoneySettings().UseRate);
                 EXPECT_EQ(fs::exists(RateConversionPath()), way.record) << "a record stays";
                 if (!way.record) {
                     EXPECT_EQ(Prices(), before);
@@ -330,7 +336,6 @@ TEST_F(RateConversionTest, EveryWayARateComesInKeepsToTheMoneyPagesRule)
             } else {
                 EXPECT_EQ(told, "");
                 EXPECT_EQ(StoredRate(), r.stored);
-                EXPECT_EQ(OfficeSettings.Rate, r.stored);
                 EXPECT_FALSE(fs::exists(RateConversionPath()));
                 if (!way.record) {
                     EXPECT_EQ(Prices(), Converted(before, 30, r.stored));

@@ -1,29 +1,23 @@
 #include "office/shell/ExchangeRate.h"
 
 #include <cmath>
+#include <system_error>
 
-#include "office/shell/OfficeSettings.h"
+#include "office/shell/SharedSettings.h"
+#include "platform/db/sql/LocalSql.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
-#include "shared/ZMSetIni.h"
 #include "shared/station/StationTables.h"
+#include "shared/station/TablePaths.h"
 
 namespace {
 
 constexpr const char* RateKey = "Rate";
 constexpr const char* UseRateKey = "UseRate";
 
-// Writes the keys of section "Settings" of the station ini as one replacement of the file.
-template <typename Write>
-void WriteStationSettings(Write write)
+std::filesystem::path PricesTablePath()
 {
-    struct TIniClose {
-        ~TIniClose() { CloseStationIni(); }
-    } close;
-    OpenStationIni();
-    TIniFile& ini = *ZMIni.StationIni;
-    ini.BeginUpdate();
-    write(ini);
-    ini.EndUpdate();
+    return ResolveTablePath(GetTablePath(kAdvCostTable));
 }
 
 }  // namespace
@@ -36,13 +30,21 @@ double RateCents(double rate)
 
 std::string RateProblem(double rate)
 {
-    if (!(rate >= 0.01 && rate <= 100000))
-        return "Курс у.е. должен быть от 0,01 до 100000";
+    if (!std::isfinite(rate))
+        return "Курс у.е. не прочитан: это не число";
     // Prices are converted by the rate as it is stored: one of more decimals, taken to two,
     // would be another rate than the one given.
     if (RateCents(rate) != rate)
         return "Курс у.е. задаётся с точностью до 0,01";
+    if (!(rate >= 0.01 && rate <= 100000))
+        return "Курс у.е. должен быть от 0,01 до 100000";
     return {};
+}
+
+double ReadRate(std::string_view text)
+{
+    double rate = 0;
+    return TryStrToFloat(text, rate) ? rate : std::nan("");
 }
 
 std::string RatePairProblem(double rate, bool useRate)
@@ -57,16 +59,42 @@ std::string RatePairProblem(double rate, bool useRate)
 void StoreRate(double rate)
 {
     const double cents = RateCents(rate);
-    WriteStationSettings([cents](TIniFile& ini) { ini.WriteFloat("Settings", RateKey, cents); });
-    OfficeSettings.Rate = cents;
+    WriteStationKeys([cents](TIniFile& ini) { ini.WriteFloat("Settings", RateKey, cents); });
 }
 
-TCarriedSettings SettingsCarriedBy(int number)
+TPricesHold::TPricesHold(paradox::FileLayer* files)
 {
-    if (number != kAdvCostTable)
+    paradox::OpenOptions options;
+    options.files = files;
+    table_ = paradox::ParadoxTable::Open(PricesTablePath(), options);
+    table_->HoldWriter();
+}
+
+TPricesHold::~TPricesHold()
+{
+    table_->LetGoWriter();
+}
+
+std::filesystem::path RateConversionPath()
+{
+    return std::filesystem::path(PricesTablePath()).replace_extension(".rate");
+}
+
+TCarriedSettings CopyCarrying(int number, const std::function<void()>& copy)
+{
+    if (number != kAdvCostTable) {
+        copy();
         return {};
-    return {{RateKey, FloatToStr(RateCents(OfficeSettings.Rate))},
-            {UseRateKey, OfficeSettings.UseRate ? "1" : "0"}};
+    }
+    const TPricesHold hold;
+    std::error_code error;
+    if (std::filesystem::exists(RateConversionPath(), error))
+        throw EInOutError("прерванный пересчёт цен по курсу у.е. не завершён (" +
+                          RateConversionPath().string() +
+                          "): курс у.е., по которому стоят цены, не известен");
+    copy();
+    const TMoneySettings money = ReadMoneySettings();
+    return {{RateKey, FloatToStr(RateCents(money.Rate))}, {UseRateKey, money.UseRate ? "1" : "0"}};
 }
 
 TRatePutBack PutBackPricesRate(const TCarriedSettings& carried)
@@ -77,10 +105,7 @@ TRatePutBack PutBackPricesRate(const TCarriedSettings& carried)
     putBack.Carried = rateText != carried.end() || useRateText != carried.end();
     if (!putBack.Carried)
         return putBack;
-    // A rate that does not read as a number is outside every range.
-    double rate = 0;
-    if (rateText == carried.end() || !TryStrToFloat(rateText->second, rate))
-        rate = std::nan("");
+    const double rate = rateText == carried.end() ? std::nan("") : ReadRate(rateText->second);
     if (useRateText == carried.end() ||
         (useRateText->second != "0" && useRateText->second != "1")) {
         putBack.Problem = "Отметка «Расценки рекламы по курсу у.е.» не прочитана";
@@ -90,12 +115,9 @@ TRatePutBack PutBackPricesRate(const TCarriedSettings& carried)
     putBack.Problem = RatePairProblem(rate, useRate);
     if (!putBack.Problem.empty())
         return putBack;
-    const double cents = RateCents(rate);
-    WriteStationSettings([&](TIniFile& ini) {
-        ini.WriteFloat("Settings", RateKey, cents);
+    WriteStationKeys([&](TIniFile& ini) {
+        ini.WriteFloat("Settings", RateKey, RateCents(rate));
         ini.WriteBool("Settings", UseRateKey, useRate);
     });
-    OfficeSettings.Rate = cents;
-    OfficeSettings.UseRate = useRate;
     return putBack;
 }

@@ -3,23 +3,54 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
+#include "office/shell/SharedSettings.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
+#include "shared/station/TablePaths.h"
 
 namespace {
 
-TEST(ExchangeRate, OnlyThePricesCarryTheRateTheyStandAt)
-{
+// A station whose database folder holds AdvCost, with its rate in the ini.
+class CarriedRate : public testing::Test {
+protected:
+    CarriedRate()
+    {
+        SetTableFolders({station.home.path().string(), station.home.path().string()});
+        CreateTable(GetTablePath(kAdvCostTable), kAdvCostTable);
+        WriteStationKeys([](TIniFile& ini) {
+            ini.WriteString("Settings", "Rate", "50.004");
+            ini.WriteBool("Settings", "UseRate", true);
+        });
+    }
+    ~CarriedRate() override { SetTableFolders({}); }
+
     ShellTestStation station;
-    OfficeSettings.Rate = 50.004;
-    OfficeSettings.UseRate = true;
-    EXPECT_EQ(SettingsCarriedBy(kAdvCostTable),
+};
+
+TEST_F(CarriedRate, OnlyThePricesCarryTheRateTheyStandAt)
+{
+    int copies = 0;
+    const auto copy = [&copies] { ++copies; };
+    EXPECT_EQ(CopyCarrying(kAdvCostTable, copy),
               (TCarriedSettings{{"Rate", "50"}, {"UseRate", "1"}}));
-    EXPECT_TRUE(SettingsCarriedBy(kBaseSongTable).empty());
-    EXPECT_TRUE(SettingsCarriedBy(kAdvOrderTable).empty());
+    EXPECT_TRUE(CopyCarrying(kBaseSongTable, copy).empty());
+    EXPECT_TRUE(CopyCarrying(kAdvOrderTable, copy).empty());
+    EXPECT_EQ(copies, 3);
+}
+
+// A conversion another program left unsettled: the prices may stand at another rate than the
+// ini's, so no copy of them is taken with the ini's.
+TEST_F(CarriedRate, PricesOfAConversionLeftUnsettledAreNotCopied)
+{
+    std::ofstream(RateConversionPath()) << "ZMRATE01";
+    bool copied = false;
+    EXPECT_THROW(CopyCarrying(kAdvCostTable, [&] { copied = true; }), EInOutError);
+    EXPECT_FALSE(copied);
 }
 
 // The one rule of a pair of a rate and the tick "по курсу у.е.", in the money page's words.
@@ -28,29 +59,34 @@ TEST(ExchangeRate, APairIsSoundWithARateSetOrWithPricesThatFollowNone)
     const std::string notSet = "Курс у.е. не задан";
     const std::string range = "Курс у.е. должен быть от 0,01 до 100000";
     const std::string decimals = "Курс у.е. задаётся с точностью до 0,01";
+    const std::string notRead = "Курс у.е. не прочитан: это не число";
     const struct {
         double rate;
         bool useRate;
         std::string problem;  // the start of the problem told; empty: sound
     } cases[] = {
-        {0, false, ""},                // never set
-        {-0.0, false, ""},             // the same
-        {0, true, notSet},             // prices that follow no rate
-        {-0.0, true, notSet},          // the same
-        {0.004, false, range},         // 0 to two decimals, but no 0
-        {0.004, true, range},          // the same
-        {0.005, true, range},          // not taken as 0.01
-        {0.001, false, range},         // the same
-        {0.01, true, ""},              // the lowest rate
-        {1.234, true, decimals},       // not taken as 1.23
-        {1.234, false, decimals},      // the same
-        {1.5, true, ""},               // decimals as the station stores them
-        {-5, false, range},            // below the range
-        {-5, true, range},             // the same
-        {std::nan(""), false, range},  // no number
-        {100000.01, true, range},      // above the range
-        {33, true, ""},                // a rate set
-        {33, false, ""},               // the same
+        {0, false, ""},                  // never set
+        {-0.0, false, ""},               // the same
+        {0, true, notSet},               // prices that follow no rate
+        {-0.0, true, notSet},            // the same
+        {0.004, false, decimals},        // not taken as 0
+        {0.004, true, decimals},         // the same
+        {0.005, true, decimals},         // not taken as 0.01
+        {0.001, false, decimals},        // the same
+        {0.01, true, ""},                // the lowest rate
+        {1.234, true, decimals},         // not taken as 1.23
+        {1.234, false, decimals},        // the same
+        {1.5, true, ""},                 // decimals as the station stores them
+        {-5, false, range},              // below the range
+        {-5, true, range},               // the same
+        {std::nan(""), false, notRead},  // no number
+        {std::nan(""), true, notRead},
+        {HUGE_VAL, true, notRead},
+        {-HUGE_VAL, false, notRead},
+        {-0.5, false, range},      // two decimals, below the range
+        {100000.01, true, range},  // above the range
+        {33, true, ""},            // a rate set
+        {33, false, ""},           // the same
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + (c.useRate ? " по курсу" : ""));
@@ -87,22 +123,58 @@ TEST(ExchangeRate, ASoundPairIsPutBackAndAnythingElseLeavesTheSettings)
         {{{"Rate", "33,333"}, {"UseRate", "0"}}, false, 50, true},
         {{{"Rate", "100000.01"}, {"UseRate", "1"}}, false, 50, true},
         {{{"Rate", "25"}, {"UseRate", "да"}}, false, 50, true},
+        {{{"Rate", "nan"}, {"UseRate", "0"}}, false, 50, true},
+        {{{"Rate", "inf"}, {"UseRate", "0"}}, false, 50, true},
+        {{{"Rate", ""}, {"UseRate", "0"}}, false, 50, true},
     };
     for (const Case& c : cases) {
         ShellTestStation station;
         StoreRate(50);
-        OfficeSettings.UseRate = true;
+        WriteStationKeys([](TIniFile& ini) { ini.WriteBool("Settings", "UseRate", true); });
         SCOPED_TRACE(c.carried.count("Rate") ? c.carried.at("Rate") : "no rate");
         const TRatePutBack putBack = PutBackPricesRate(c.carried);
         EXPECT_EQ(putBack.Carried, !c.carried.empty());
         EXPECT_EQ(putBack.Problem.empty(), c.putBack || c.carried.empty()) << putBack.Problem;
-        EXPECT_EQ(OfficeSettings.Rate, c.rate);
-        EXPECT_FALSE(std::signbit(OfficeSettings.Rate)) << "-0 is stored as 0";
-        EXPECT_EQ(OfficeSettings.UseRate, c.useRate);
+        const TMoneySettings stored = ReadMoneySettings();
+        EXPECT_EQ(stored.Rate, c.rate);
+        EXPECT_FALSE(std::signbit(stored.Rate)) << "-0 is stored as 0";
+        EXPECT_EQ(stored.UseRate, c.useRate);
         TIniFile ini(ZMIni.IniFileName);
         EXPECT_EQ(ini.ReadFloat("Settings", "Rate", -1), c.rate);
         if (c.putBack) {
             EXPECT_EQ(ini.ReadBool("Settings", "UseRate", !c.useRate), c.useRate);
+        }
+    }
+}
+
+// Whatever a rate is typed or carried as, it is told in the words of the one rule: a text that
+// does not read as a number as not read, one of more decimals as such before its range.
+TEST(ExchangeRate, ARateTextIsToldInTheWordsOfItsRule)
+{
+    const char* const notRead = "Курс у.е. не прочитан: это не число";
+    const char* const decimals = "Курс у.е. задаётся с точностью до 0,01";
+    const char* const range = "Курс у.е. должен быть от 0,01 до 100000";
+    const struct {
+        const char* text;
+        const char* problem;  // empty: taken
+        double rate;          // as taken
+    } cases[] = {
+        {"0.005", decimals, 0}, {"0,005", decimals, 0}, {" 0.005", decimals, 0},
+        {"1e-3", decimals, 0},  {"5E-3", decimals, 0},  {"0.001", decimals, 0},
+        {"1.234", decimals, 0}, {"nan", notRead, 0},    {"inf", notRead, 0},
+        {"-inf", notRead, 0},   {"", notRead, 0},       {"  ", notRead, 0},
+        {"abc", notRead, 0},    {"0x10", notRead, 0},   {"1.5.5", notRead, 0},
+        {"0", range, 0},        {"-5", range, 0},       {"100000.01", range, 0},
+        {"0.01", "", 0.01},     {"1.5", "", 1.5},       {"1,5", "", 1.5},
+        {"100", "", 100},       {"100.00", "", 100},    {" 33 ", "", 33},
+        {"1e2", "", 100},       {"100000", "", 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("«") + c.text + "»");
+        const double rate = ReadRate(c.text);
+        EXPECT_EQ(RateProblem(rate), c.problem);
+        if (!*c.problem) {
+            EXPECT_EQ(rate, c.rate);
         }
     }
 }

@@ -5,6 +5,9 @@ TOfficeSettings OfficeSettings;
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,19 +59,6 @@ const FolderKey FolderKeys[] = {
     {"VoiceTracks", &TOfficeSettings::VoiceTracks}, {"Shape", &TOfficeSettings::Shape},
 };
 
-struct TextKey {
-    const char* key;
-    std::string TOfficeSettings::*member;
-    size_t chars;
-};
-const TextKey RequisiteKeys[] = {
-    {"Name", &TOfficeSettings::Name, 64},   {"Address", &TOfficeSettings::Address, 80},
-    {"Accnt", &TOfficeSettings::Accnt, 32}, {"Bank", &TOfficeSettings::Bank, 80},
-    {"MFO", &TOfficeSettings::MFO, 32},     {"OKPO", &TOfficeSettings::OKPO, 32},
-    {"Phone", &TOfficeSettings::Phone, 24}, {"FAX", &TOfficeSettings::FAX, 24},
-    {"Add", &TOfficeSettings::Add, 128},
-};
-
 bool FolderExists(const std::string& folder)
 {
     if (folder.empty())
@@ -109,34 +99,15 @@ std::filesystem::path ZmIniPath()
     return ResolveStoredPath(IncludeBackslash(OfficeSettings.Bases) + "ZM.ini");
 }
 
-} // namespace
-
-int ValidBitrate(int rate)
+// The record as the ini holds it; folders the ini does not name keep the defaults.
+TOfficeSettings ReadSettingsRecord(TIniFile& ini)
 {
-    return std::find(OfficeBitrates.begin(), OfficeBitrates.end(), rate) != OfficeBitrates.end() ? rate : 44100;
-}
-
-bool LoadSettings()
-{
-    TOfficeSettings& s = OfficeSettings;
-    s = TOfficeSettings{};
+    TOfficeSettings s;
     SetDefaultFolders(s);
-
-    OpenStationIni();
-    TIniFile& ini = *ZMIni.StationIni;
-    const bool existed = ini.SectionExists("Settings");
     for (const FolderKey& folder : FolderKeys)
         s.*folder.member = ExcludeBackslash(ini.ReadString("Settings", folder.key, s.*folder.member));
     s.ModeAdsMiniList = ini.ReadBool("Settings", "ModeAdsMiniList", false);
     s.ModeAdsText = ini.ReadBool("Settings", "ModeAdsText", false);
-    s.Currency = CharLeft(ini.ReadString("Settings", "Currency", "руб."), 16);
-    s.Rate = ini.ReadFloat("Settings", "Rate", 0);
-    s.TAC = ini.ReadFloat("Settings", "TAC", 0);
-    s.TAA = ini.ReadFloat("Settings", "TAA", 0);
-    s.UseRate = ini.ReadBool("Settings", "UseRate", false);
-    for (const TextKey& text : RequisiteKeys)
-        s.*text.member = CharLeft(ini.ReadString("Settings", text.key, ""), text.chars);
-    s.WithNDS = ini.ReadBool("Settings", "WithNDS", false);
 
     s.AccRun = StoredPassword(ini, "AccRun");
     s.AccMode = ini.ReadInteger("Office", "AccMode", 0);
@@ -154,8 +125,68 @@ bool LoadSettings()
     s.DateUpdate = ini.ReadInteger("Office", "DateUpdate", 0);
     s.Bitrate = ValidBitrate(ini.ReadInteger("Office", "Bitrate", 44100));
     s.ExportBTN = ini.ReadBool("Office", "ExportBTN", false);
-    CloseStationIni();
+    return s;
+}
 
+// A key SaveSettings stores: section and name.
+using TStoredKey = std::pair<std::string, std::string>;
+// Every key SaveSettings stores, with its text as stored, in the order of the file.
+std::vector<std::pair<TStoredKey, std::string>> StoredKeys(const TOfficeSettings& s)
+{
+    std::vector<std::pair<TStoredKey, std::string>> keys;
+    const auto add = [&keys](const char* section, const char* key, std::string text) {
+        keys.push_back({{section, key}, std::move(text)});
+    };
+    const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
+    for (const FolderKey& folder : FolderKeys)
+        add("Settings", folder.key, ExcludeBackslash(s.*folder.member));
+    add("Settings", "ModeAdsMiniList", flag(s.ModeAdsMiniList));
+    add("Settings", "ModeAdsText", flag(s.ModeAdsText));
+    add("Office", "AccRun", s.AccRun);
+    add("Office", "AccMode", std::to_string(s.AccMode));
+    add("Office", "Password", s.Password);
+    add("Office", "Device", s.Device);
+    add("Office", "OutputMode", std::to_string(s.OutputMode));
+    add("Office", "ReadTag_Lirycist", std::to_string(s.ReadTag_Lirycist));
+    add("Office", "ReadTag_Source1", std::to_string(s.ReadTag_Source1));
+    add("Office", "ReadTag_Source2", std::to_string(s.ReadTag_Source2));
+    add("Office", "QuickOpen", flag(s.QuickOpen));
+    add("Office", "NoUpdate", flag(s.NoUpdate));
+    add("Office", "Bitrate", std::to_string(ValidBitrate(s.Bitrate)));
+    add("Office", "ExportBTN", flag(s.ExportBTN));
+    return keys;
+}
+
+// The stored keys as this office last read or wrote them: a value in memory that differs was
+// changed by this office.
+std::map<TStoredKey, std::string> KeysRead;
+
+void TakeKeysRead(const TOfficeSettings& s)
+{
+    KeysRead.clear();
+    for (auto& [key, text] : StoredKeys(s))
+        KeysRead[key] = std::move(text);
+}
+
+}  // namespace
+
+int ValidBitrate(int rate)
+{
+    return std::find(OfficeBitrates.begin(), OfficeBitrates.end(), rate) != OfficeBitrates.end()
+               ? rate
+               : 44100;
+}
+
+bool LoadSettings()
+{
+    OpenStationIni();
+    TIniFile& ini = *ZMIni.StationIni;
+    const bool existed = ini.SectionExists("Settings");
+    OfficeSettings = ReadSettingsRecord(ini);
+    CloseStationIni();
+    TakeKeysRead(OfficeSettings);
+
+    const TOfficeSettings& s = OfficeSettings;
     const bool basesMissing = !FolderExists(s.Bases);
     const bool reportMissing = !FolderExists(s.Report);
     if (basesMissing || reportMissing) {
@@ -173,34 +204,40 @@ bool SaveSettings()
         DataBaseMessage("Каталог с базами " + s.Bases + " не существует", mtError, mbOKOnly);
         return false;
     }
+    struct TIniClose {
+        ~TIniClose() { CloseStationIni(); }
+    } close;
     OpenStationIni();
     TIniFile& ini = *ZMIni.StationIni;
-    for (const FolderKey& folder : FolderKeys)
-        ini.WriteString("Settings", folder.key, ExcludeBackslash(s.*folder.member));
-    ini.WriteBool("Settings", "ModeAdsMiniList", s.ModeAdsMiniList);
-    ini.WriteBool("Settings", "ModeAdsText", s.ModeAdsText);
-    ini.WriteString("Settings", "Currency", s.Currency);
-    ini.WriteFloat("Settings", "Rate", s.Rate);
-    ini.WriteFloat("Settings", "TAC", s.TAC);
-    ini.WriteFloat("Settings", "TAA", s.TAA);
-    ini.WriteBool("Settings", "UseRate", s.UseRate);
-    for (const TextKey& text : RequisiteKeys)
-        ini.WriteString("Settings", text.key, s.*text.member);
-    ini.WriteBool("Settings", "WithNDS", s.WithNDS);
-
-    ini.WriteString("Office", "AccRun", s.AccRun);
-    ini.WriteInteger("Office", "AccMode", s.AccMode);
-    ini.WriteString("Office", "Password", s.Password);
-    ini.WriteString("Office", "Device", s.Device);
-    ini.WriteInteger("Office", "OutputMode", s.OutputMode);
-    ini.WriteInteger("Office", "ReadTag_Lirycist", s.ReadTag_Lirycist);
-    ini.WriteInteger("Office", "ReadTag_Source1", s.ReadTag_Source1);
-    ini.WriteInteger("Office", "ReadTag_Source2", s.ReadTag_Source2);
-    ini.WriteBool("Office", "QuickOpen", s.QuickOpen);
-    ini.WriteBool("Office", "NoUpdate", s.NoUpdate);
-    ini.WriteInteger("Office", "Bitrate", ValidBitrate(s.Bitrate));
-    ini.WriteBool("Office", "ExportBTN", s.ExportBTN);
-    CloseStationIni();
+    // A first run writes the whole record: the section tells the next start it was set up.
+    const bool whole = !ini.SectionExists("Settings");
+    std::map<TStoredKey, std::string> station;
+    for (auto& [key, text] : StoredKeys(ReadSettingsRecord(ini)))
+        station[key] = std::move(text);
+    const auto mine = StoredKeys(s);
+    std::string conflicts;
+    for (const auto& [key, text] : mine) {
+        const std::string& read = KeysRead[key];
+        if (!whole && text != read && station[key] != read && station[key] != text) {
+            conflicts += (conflicts.empty() ? "" : ", ") + key.second;
+            // Told once: the next save writes this office's value over it.
+            KeysRead[key] = station[key];
+        }
+    }
+    if (!conflicts.empty()) {
+        DataBaseMessage(
+            "Пока настройки были открыты, на другом рабочем месте изменены: " + conflicts +
+                ".\rНастройки не записаны. Сохраните их ещё раз, чтобы записать ваши "
+                "значения вместо тех.",
+            mtWarning, mbOKOnly);
+        return false;
+    }
+    ini.BeginUpdate();
+    for (const auto& [key, text] : mine)
+        if (whole || text != KeysRead[key])
+            ini.WriteString(key.first, key.second, text);
+    ini.EndUpdate();
+    TakeKeysRead(s);
     return true;
 }
 
@@ -223,6 +260,14 @@ void WriteLastArchiveDate()
 {
     TIniFile ini(ZmIniPath());
     ini.WriteInteger("Setting", "LastBackupBases", static_cast<int>(Date()));
+}
+
+std::string ReadSettingsPassword()
+{
+    OpenStationIni();
+    std::string password = StoredPassword(*ZMIni.StationIni, "Password");
+    CloseStationIni();
+    return password;
 }
 
 void ReplaceStoredPassword(bool startPassword, const std::string& hash)

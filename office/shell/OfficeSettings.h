@@ -37,25 +37,11 @@ struct TOfficeSettings {
     // table, number 27, has no single path and stays empty).
     std::array<std::string, kTableCount> TablePaths;
 
-    // Section "Settings": which side minilists and presenter texts belong to.
+    // Section "Settings": which side minilists and presenter texts belong to. The money
+    // settings and requisites of the accounts are not kept here: another office may change
+    // them while this one runs (SharedSettings.h).
     bool ModeAdsMiniList = false;
     bool ModeAdsText = false;
-    // Money and requisites of the accounts.
-    std::string Currency = "руб.";   // up to 16 characters
-    double Rate = 0;                  // currency rate
-    double TAC = 0;                   // VAT percent (0: none)
-    double TAA = 0;                   // advertising tax percent
-    bool UseRate = false;
-    std::string Name;                 // company name, up to 64 characters
-    std::string Address;              // 80
-    std::string Accnt;                // bank account, 32
-    std::string Bank;                 // 80
-    std::string MFO;                  // bank code, 32
-    std::string OKPO;                 // registration code, 32
-    std::string Phone;                // 24
-    std::string FAX;                  // 24
-    std::string Add;                  // additional requisites, 128
-    bool WithNDS = false;             // prices include VAT
 
     // Section "Office". The two passwords hold their stored form (a salted hash, or the
     // older scrambled form until it is next typed); empty means no password.
@@ -88,13 +74,19 @@ int ValidBitrate(int rate);
 // "Settings" yet).
 bool LoadSettings();
 // Stores the record into the current settings ini, when the database folder exists;
-// otherwise an error and nothing written. False when nothing was written.
+// otherwise an error and nothing written. Only the keys this office changed since it last read
+// or stored the record are written: a value another office stored meanwhile stays. A key
+// changed both here and there meanwhile is not written: an error names such keys, and the
+// next call writes this office's values over them. False when nothing was written.
 bool SaveSettings();
 // The language file name of section "Language" of the current settings ini.
 std::string ReadLanguageSetting();
 void WriteLanguageSetting(const std::string& fileName);
 // Today's day number as "LastBackupBases" of section "Setting" of ZM.ini in the database folder.
 void WriteLastArchiveDate();
+// The settings password as the station ini holds it now (stored form; empty: none): another
+// office may have set or changed it since this one started.
+std::string ReadSettingsPassword();
 // After an older scrambled password was typed right: its hash replaces it in the record and
 // in the ini. `startPassword` picks AccRun, otherwise Password.
 void ReplaceStoredPassword(bool startPassword, const std::string& hash);

@@ -11,9 +11,11 @@
 
 #include "office/shell/FDialog.h"
 #include "office/shell/FWaitDevice.h"
+#include "office/shell/SharedSettings.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/testing/ChildProcess.h"
 #include "shared/Engine.h"
 #include "shared/ShippedLanguage.h"
 #include "shared/ZMPassword.h"
@@ -46,13 +48,6 @@ TEST_F(SettingsTest, StoredSettingsLoadBackAlike)
     TOfficeSettings& s = OfficeSettings;
     s.Music = s.Music + "\\";  // stored without the trailing backslash
     s.ModeAdsMiniList = true;
-    s.Currency = "грн.";
-    s.Rate = 27.5;
-    s.TAC = 20;
-    s.UseRate = true;
-    s.Name = "ООО \"Радио\"";
-    s.Add = "Доп.";
-    s.WithNDS = true;
     s.AccMode = 2;
     s.AccRun = HashPassword("start", 10);
     s.Password = HashPassword("set", 10);
@@ -76,13 +71,6 @@ TEST_F(SettingsTest, StoredSettingsLoadBackAlike)
     EXPECT_EQ(l.Report, saved.Report);
     EXPECT_TRUE(l.ModeAdsMiniList);
     EXPECT_FALSE(l.ModeAdsText);
-    EXPECT_EQ(l.Currency, "грн.");
-    EXPECT_DOUBLE_EQ(l.Rate, 27.5);
-    EXPECT_DOUBLE_EQ(l.TAC, 20);
-    EXPECT_TRUE(l.UseRate);
-    EXPECT_EQ(l.Name, saved.Name);
-    EXPECT_EQ(l.Add, "Доп.");
-    EXPECT_TRUE(l.WithNDS);
     EXPECT_EQ(l.AccMode, 2);
     EXPECT_TRUE(CheckPassword("start", l.AccRun).matches);
     EXPECT_TRUE(CheckPassword("set", l.Password).matches);
@@ -117,7 +105,7 @@ TEST_F(SettingsTest, AFirstRunLoadsDefaultsAndReportsFalse)
     EXPECT_EQ(OfficeSettings.Music, "C:\\Zelmora\\Music");
     // The drive of the default folders is the user's own data folder.
     EXPECT_EQ(ResolveStoredPath(OfficeSettings.Music), station.Path("data/zelmora/Zelmora/Music"));
-    EXPECT_EQ(OfficeSettings.Currency, "руб.");
+    EXPECT_EQ(ReadMoneySettings().Currency, "руб.");
     EXPECT_EQ(OfficeSettings.AccMode, 1);
 }
 
@@ -164,6 +152,72 @@ TEST_F(SettingsTest, LanguageAndArchiveDateKeys)
     EXPECT_EQ(zm.ReadInteger("Setting", "LastBackupBases", 0), static_cast<int>(Date()));
 }
 
+// Another office, a real second process, stores settings after this one started: its money
+// settings and requisites, a password, a folder side. This office's settings window then
+// stores a sample rate: only that is written, and every value of the other office stays.
+TEST_F(SettingsTest, TheSettingsWindowWritesOnlyWhatItChanged)
+{
+    station.WriteStationIni("Demo.ini", true);
+    ASSERT_TRUE(LoadSettings());
+    const std::string password = HashPassword("other", 10);
+    ASSERT_TRUE(RunInChildProcess([&] {
+        if (!LoadSettings())
+            return false;
+        OfficeSettings.Password = password;
+        OfficeSettings.ModeAdsText = true;
+        if (!SaveSettings())
+            return false;
+        TIniFile ini(station.Path("Demo.ini"));
+        ini.WriteString("Settings", "Rate", "12");
+        ini.WriteString("Settings", "UseRate", "1");
+        ini.WriteString("Settings", "TAC", "20");
+        ini.WriteString("Settings", "Name", "Радио Город");
+        return true;
+    }));
+
+    TSetForm form;
+    form.CBBitrate->setCurrentText("96000");
+    ASSERT_TRUE(form.StoreSettings());
+    EXPECT_EQ(IniValue("Office", "Bitrate"), "96000");
+    EXPECT_EQ(IniValue("Office", "Password"), password);
+    EXPECT_EQ(IniValue("Settings", "ModeAdsText"), "1");
+    EXPECT_EQ(IniValue("Settings", "Rate"), "12");
+    EXPECT_EQ(IniValue("Settings", "UseRate"), "1");
+    EXPECT_EQ(IniValue("Settings", "TAC"), "20");
+    EXPECT_EQ(IniValue("Settings", "Name"), "Радио Город");
+    EXPECT_TRUE(OfficeSettings.ModeAdsText) << "read again once stored";
+}
+
+// A setting another office stored meanwhile that this office's window changed too: the first
+// save writes nothing and names it; the next one writes this office's value over it.
+TEST_F(SettingsTest, ASettingChangedMeanwhileHereAndThereIsToldBeforeItIsWritten)
+{
+    station.WriteStationIni("Demo.ini", true);
+    ASSERT_TRUE(LoadSettings());
+    TSetForm form;
+    form.CBBitrate->setCurrentText("96000");
+    form.CBAdsText->setChecked(true);
+    ASSERT_TRUE(RunInChildProcess([] {
+        if (!LoadSettings())
+            return false;
+        OfficeSettings.Bitrate = 48000;
+        return SaveSettings();
+    }));
+
+    station.dialogs.clear();
+    EXPECT_FALSE(form.StoreSettings());
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.type, mtWarning);
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("изменены: Bitrate."), std::string::npos)
+        << station.dialogs.asked()[0].message.text;
+    EXPECT_EQ(IniValue("Office", "Bitrate"), "48000");
+    EXPECT_NE(IniValue("Settings", "ModeAdsText"), "1") << "nothing written";
+
+    EXPECT_TRUE(form.StoreSettings());
+    EXPECT_EQ(IniValue("Office", "Bitrate"), "96000");
+    EXPECT_EQ(IniValue("Settings", "ModeAdsText"), "1");
+}
+
 // --- The window --------------------------------------------------------------------------
 
 TEST_F(SettingsTest, WindowResetsASecondSourceWithoutAFirst)
@@ -191,7 +245,7 @@ TEST_F(SettingsTest, DifferentPasswordTextsChangeNothing)
     EXPECT_EQ(form.LRetSett->palette().color(QPalette::WindowText), QColor(Qt::red));
     ASSERT_TRUE(form.StoreSettings());
     EXPECT_EQ(OfficeSettings.Password, before);
-    EXPECT_EQ(IniValue("Office", "Password"), "");
+    EXPECT_EQ(TIniFile(station.Path("Demo.ini")).ReadString("Office", "Password", ""), "");
 }
 
 TEST_F(SettingsTest, WindowStoresTypedPasswordsHashedAndTheDevice)

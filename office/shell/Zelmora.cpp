@@ -519,6 +519,10 @@ void TZMOffice_Main::MakeBackup()
     for (const std::string& entry : result.Failed)
         failed += (failed.empty() ? "" : ", ") + entry.substr(0, entry.find(':'));
     EHelp->setText(failed.empty() ? QString() : QString::fromStdString("Резервная копия не сохранена: " + failed));
+    // Told where the staff see it, also at the close: the one closing the office is the one
+    // who can free the disk and start it again for a whole backup.
+    if (const std::string told = BackupFailureText(result); !told.empty())
+        DataBaseMessage(told, mtError, mbOKOnly);
 }
 
 void TZMOffice_Main::CheckArchiveDate()
@@ -581,9 +585,12 @@ void TZMOffice_Main::SBCommonClick()
 {
     if (OpenFlags[SettingsFlag])
         return;
-    if (PasswordIsSet(OfficeSettings.Password)) {
+    // As the station holds it now: another office may have set or changed it since this one
+    // started.
+    const std::string password = ReadSettingsPassword();
+    if (PasswordIsSet(password)) {
         std::string replacement;
-        if (!AskPassword(OfficeSettings.Password, MsgText("PassSet", "изменений настроек"), &replacement))
+        if (!AskPassword(password, MsgText("PassSet", "изменений настроек"), &replacement))
             return;
         if (!replacement.empty())
             ReplaceStoredPassword(false, replacement);

@@ -52,16 +52,62 @@ bool MakeBackupFolder(const std::string& folder)
     return false;
 }
 
-// Writes one ini; a failure (full or read-only disk) is named in the result.
+// Writes one ini; a failure (full or read-only disk) is named in the result. False then.
 template <typename Write>
-void RecordIn(const fs::path& ini, TBackupResult& result, Write write)
+bool RecordIn(const fs::path& ini, TBackupResult& result, Write write)
 {
     try {
         TIniFile file(ini);
         write(file);
+        return true;
     } catch (const std::exception& failure) {
         result.Failed.push_back(ini.filename().string() + ": " + FailureText(failure));
+        return false;
     }
+}
+
+void ReportFailed(const TBackupResult& result)
+{
+    for (const std::string& failed : result.Failed)
+        std::fprintf(stderr, "Backup: not copied, %s\n", failed.c_str());
+}
+
+// The record of a weekday's backup: its key in ZM.ini and "Date" and "Time" of its Backup.ini;
+// nullopt for a value not there.
+struct TDayRecord {
+    std::optional<std::string> Made, Date, Time;
+};
+
+std::optional<std::string> ValueIn(TIniFile& ini, const char* section, const std::string& key)
+{
+    if (!ini.ValueExists(section, key))
+        return std::nullopt;
+    return ini.ReadString(section, key, "");
+}
+
+void PutValue(TIniFile& ini, const char* section, const std::string& key,
+              const std::optional<std::string>& value)
+{
+    if (value)
+        ini.WriteString(section, key, *value);
+    else
+        ini.DeleteKey(section, key);
+}
+
+// Puts the record of the weekday `dayName` into the two inis: the restore window offers a
+// weekday folder by its key in ZM.ini. False, with the failure named, when an ini cannot be
+// written.
+bool PutDayRecord(const fs::path& bases, const fs::path& day, const std::string& dayName,
+                  const TDayRecord& record, TBackupResult& result)
+{
+    return RecordIn(bases / "ZM.ini", result,
+                    [&](TIniFile& ini) { PutValue(ini, "Backup", dayName, record.Made); }) &&
+           RecordIn(day / BackupIniName, result, [&](TIniFile& ini) {
+               ini.BeginUpdate();
+               PutValue(ini, "Backup", "Date", record.Date);
+               PutValue(ini, "Backup", "Time", record.Time);
+               ini.EndUpdate();
+           });
 }
 
 } // namespace
@@ -82,13 +128,29 @@ TBackupResult BackupTables(const std::function<void()>& step)
     if (!MakeBackupFolder(result.Folder))
         return result;
     result.Done = true;
+    const fs::path basesOnDisk = ResolveStoredPath(bases);
+    const fs::path dayOnDisk = ResolveStoredPath(result.Folder);
+    // The weekday's record goes before any copy is replaced: a run cut off or missing a table
+    // leaves the folder mixing this run's copies with older ones, the whole state of no day,
+    // which the restore must not offer. It comes back once every table is copied; the previous
+    // one when no copy was replaced. A record that cannot go stops the run with the previous
+    // copies whole.
+    TDayRecord previous;
+    {
+        TIniFile zm(basesOnDisk / "ZM.ini");
+        TIniFile day(dayOnDisk / BackupIniName);
+        previous = {ValueIn(zm, "Backup", dayName), ValueIn(day, "Backup", "Date"),
+                    ValueIn(day, "Backup", "Time")};
+    }
+    if (!PutDayRecord(basesOnDisk, dayOnDisk, dayName, {}, result)) {
+        ReportFailed(result);
+        return result;
+    }
+
     // Once a table is found held by another workplace, the others are not waited for: the
     // backup misses a table already, and a workplace holding them all would otherwise hold the
     // office (at its close too) the whole wait once a table.
     std::optional<paradox::LockWaitBudget> noMoreWaits;
-
-    const fs::path basesOnDisk = ResolveStoredPath(bases);
-    const fs::path dayOnDisk = ResolveStoredPath(result.Folder);
     TCarriedSettings carried;  // by the copies made
     for (int number = 0; number < kTableCount; ++number) {
         const auto descriptor = GetTableDescriptor(number);
@@ -101,16 +163,15 @@ TBackupResult BackupTables(const std::function<void()>& step)
         try {
             // The copy is taken under the engine's shared lock and replaces the old one only
             // once it is whole on disk, so a backup cut off part-way leaves yesterday's copy.
-            paradox::CopyTableFile(source, dayOnDisk / file);
-            carried.merge(SettingsCarriedBy(number));
+            carried.merge(
+                CopyCarrying(number, [&] { paradox::CopyTableFile(source, dayOnDisk / file); }));
+            ++result.Copied;
         } catch (const std::exception& failure) {
             result.Failed.push_back(descriptor->name + ": " + FailureText(failure));
             if (FailureCauseOf(failure) == TFailureCause::Locked && !noMoreWaits)
                 noMoreWaits.emplace(0);
         }
     }
-    for (const std::string& failed : result.Failed)
-        std::fprintf(stderr, "Backup: table not copied, %s\n", failed.c_str());
 
     // The settings go with the copies that carry them, also from a run that missed a table.
     if (!carried.empty())
@@ -120,23 +181,29 @@ TBackupResult BackupTables(const std::function<void()>& step)
                 ini.WriteString(BackupSettingsSection, name, value);
             ini.EndUpdate();
         });
-
-    // The record says when the weekday folder last held a whole set of copies: after a run
-    // that missed a table (a full disk) the folder mixes this run's copies with older ones,
-    // so the previous record stays and the missed tables are named instead.
-    const bool whole = result.Failed.empty();
-    if (whole)
-        RecordIn(dayOnDisk / BackupIniName, result, [&](TIniFile& ini) {
-            ini.WriteDate("Backup", "Date", DateOf(now));
-            ini.WriteString("Backup", "Time", TimeToStr(now));
-        });
-    RecordIn(basesOnDisk / "ZM.ini", result, [&](TIniFile& ini) {
-        ini.WriteString("Setting", "VesionInfo", MainVersion.Text);
-        if (whole && result.Failed.empty())
-            ini.WriteString("Backup", dayName, DateTimeToStr(now));
-    });
+    RecordIn(basesOnDisk / "ZM.ini", result,
+             [&](TIniFile& ini) { ini.WriteString("Setting", "VesionInfo", MainVersion.Text); });
+    if (result.Failed.empty())
+        PutDayRecord(basesOnDisk, dayOnDisk, dayName,
+                     {DateTimeToStr(now), DateToStr(DateOf(now)), TimeToStr(now)}, result);
+    else if (result.Copied == 0)
+        PutDayRecord(basesOnDisk, dayOnDisk, dayName, previous, result);
+    ReportFailed(result);
     result.Recorded = result.Failed.empty();
     return result;
+}
+
+std::string BackupFailureText(const TBackupResult& result)
+{
+    if (!result.Done || result.Recorded)
+        return {};
+    std::string text = "Резервная копия баз в папку " + result.Folder + " не сделана целиком:";
+    for (const std::string& failed : result.Failed)
+        text += "\r" + failed;
+    text += result.Copied > 0 ? "\rЭта копия не будет предложена для восстановления, пока "
+                                "резервное копирование не пройдёт целиком."
+                              : "\rПрежняя копия в этой папке не тронута.";
+    return text;
 }
 
 std::optional<std::string> ReadLastArchive()

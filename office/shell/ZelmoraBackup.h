@@ -19,19 +19,28 @@ struct TBackupResult {
     // be made (already told).
     bool Done = false;
     std::string Folder;                // the weekday folder, stored form
-    std::vector<std::string> Failed;   // "<table>: <why>" for every table not copied
+    std::vector<std::string> Failed;   // "<table or ini>: <why>" for everything not written
+    size_t Copied = 0;                 // tables copied
     // True when every table was copied and the backup was recorded in "Backup.ini" and in
-    // ZM.ini; false keeps the previous record.
+    // ZM.ini.
     bool Recorded = false;
 };
 
 // Copies every table file of the database folder into today's weekday folder and, when every
 // table was copied, records the backup in "Backup.ini" there and in "ZM.ini" of the database
 // folder. `step` runs before each table is copied (the launcher's help line grows a dot). A
-// table that cannot be copied keeps its previous copy, the others are still copied, and the
-// previous record stays. The settings a copy carries (SettingsCarriedBy) go into "Backup.ini"
-// with it.
+// table that cannot be copied keeps its previous copy and the others are still copied, but the
+// weekday then holds no whole backup: its record is gone, so that the restore does not offer
+// it, unless no copy was replaced (the previous record stays then). A record that cannot be
+// removed stops the backup before any copy. The settings a copy carries (CopyCarrying) go into
+// "Backup.ini" with it.
 TBackupResult BackupTables(const std::function<void()>& step);
+
+// What to tell the staff of a backup that was not made whole: the folder, everything not
+// written with its cause, and whether the weekday's copy is still offered for a restore.
+// Empty when the backup was recorded, or when nothing was tried (no database folder; a folder
+// that could not be made is told as it fails).
+std::string BackupFailureText(const TBackupResult& result);
 
 // "Backup.ini" of a weekday folder.
 inline constexpr const char* BackupIniName = "Backup.ini";

@@ -13,6 +13,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/ShellTestStation.h"
 #include "office/shell/Zelmora.h"
+#include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/testing/LockingChild.h"
@@ -96,19 +97,26 @@ TEST_F(BackupTest, TablesAnotherWorkplaceHoldsAreNamedAndTheOthersCopied)
     EXPECT_FALSE(result.Recorded);
 }
 
-TEST_F(BackupTest, ABackupThatMissedATableKeepsThePreviousRecordAndNamesTheTables)
+// A backup that missed a table leaves the weekday folder mixing this run's copies with older
+// ones: the restore window, which offers a weekday by its key in ZM.ini, must not offer it as
+// a day's backup. A backup that replaced no copy (a full disk) leaves the previous one whole
+// and offered. Either way the tables are named with the cause.
+TEST_F(BackupTest, ADayWithoutAWholeBackupIsNotTakenAsBackedUp)
 {
     const std::string dayName = DayName(DayOfWeekMon0(Date()));
     const struct {
         const char* what;
         std::vector<int> missed;
+        bool fullDisk;
+        const char* cause;
+        bool previousKept;
     } cases[] = {
-        {"one table", {1}},
-        {"every table (a full disk)", {0, 1, 2}},
+        {"one table in the way", {1}, false, "", false},
+        {"a full disk", {0, 1, 2}, true, "на диске нет места", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::create_directories(DayFolder());
+        ASSERT_TRUE(BackupTables({}).Recorded);
         {
             TIniFile record(DayFolder() / BackupIniName);
             record.WriteDate("Backup", "Date", 40000);
@@ -116,28 +124,49 @@ TEST_F(BackupTest, ABackupThatMissedATableKeepsThePreviousRecordAndNamesTheTable
             TIniFile zm(Bases() / "ZM.ini");
             zm.WriteString("Backup", dayName, "the previous backup");
         }
-        // A folder in the place of a copy cannot be replaced, as a copy cannot be written to
-        // a full disk.
+        // A folder in the place of a copy cannot be replaced.
         for (int number : c.missed) {
+            if (c.fullDisk)
+                continue;
             fs::remove(DayFolder() / Name(number));
             fs::create_directories(DayFolder() / Name(number) / "in the way");
         }
 
-        const TBackupResult result = BackupTables({});
+        TBackupResult result;
+        {
+            paradox::testing::FailingFiles disk;
+            disk.FailOnlyUnder(Bases() / "Backup");
+            if (c.fullDisk)
+                disk.FailWith(ENOSPC);
+            result = BackupTables({});
+        }
         EXPECT_TRUE(result.Done);
         EXPECT_FALSE(result.Recorded);
+        EXPECT_EQ(result.Copied, 3 - c.missed.size());
         std::vector<std::string> named;
-        for (const std::string& failed : result.Failed)
+        for (const std::string& failed : result.Failed) {
             named.push_back(failed.substr(0, failed.find(':')));
+            EXPECT_NE(failed.find(c.cause), std::string::npos) << failed;
+        }
         std::vector<std::string> expected;
         for (int number : c.missed)
             expected.push_back(GetTableDescriptor(number)->name);
         EXPECT_EQ(named, expected);
         TIniFile record(DayFolder() / BackupIniName);
-        EXPECT_DOUBLE_EQ(record.ReadDate("Backup", "Date", 0), 40000);
-        EXPECT_EQ(record.ReadString("Backup", "Time", ""), "01:02:03");
-        EXPECT_EQ(TIniFile(Bases() / "ZM.ini").ReadString("Backup", dayName, ""),
-                  "the previous backup");
+        TIniFile zm(Bases() / "ZM.ini");
+        if (c.previousKept) {
+            EXPECT_DOUBLE_EQ(record.ReadDate("Backup", "Date", 0), 40000);
+            EXPECT_EQ(record.ReadString("Backup", "Time", ""), "01:02:03");
+            EXPECT_EQ(zm.ReadString("Backup", dayName, ""), "the previous backup");
+        } else {
+            EXPECT_FALSE(record.ValueExists("Backup", "Date"));
+            EXPECT_FALSE(record.ValueExists("Backup", "Time"));
+            EXPECT_FALSE(zm.ValueExists("Backup", dayName)) << "the day is not offered";
+        }
+        const std::string told = BackupFailureText(result);
+        EXPECT_NE(told.find(result.Folder), std::string::npos) << told;
+        for (const std::string& failed : result.Failed)
+            EXPECT_NE(told.find(failed), std::string::npos) << told;
 
         for (int number : c.missed)
             fs::remove_all(DayFolder() / Name(number));
@@ -145,6 +174,8 @@ TEST_F(BackupTest, ABackupThatMissedATableKeepsThePreviousRecordAndNamesTheTable
             << "once every table is copied, the backup is recorded";
         EXPECT_DOUBLE_EQ(TIniFile(DayFolder() / BackupIniName).ReadDate("Backup", "Date", 0),
                          Date());
+        EXPECT_EQ(TIniFile(Bases() / "ZM.ini").ReadString("Backup", dayName, ""),
+                  DateTimeToStr(Now()));
     }
 }
 

@@ -22,10 +22,12 @@
 #include "office/shell/FPresent.h"
 #include "office/shell/FWaitDevice.h"
 #include "office/shell/ShellTestStation.h"
+#include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TypeKeys.h"
@@ -386,6 +388,35 @@ TEST_F(StartTest, ShutDownReleasesInOrder)
     EXPECT_EQ(SharedPlayer(), nullptr);
 }
 
+// The backup at the close on a disk without room: every table's copy fails, and the office
+// says so before it ends, naming the tables and the cause, while its launcher is still there.
+TEST_F(StartTest, ABackupThatFailsAtTheCloseIsToldBeforeTheProgramEnds)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    launcher->CheckBackupBase();
+    station.dialogs.clear();
+    bool launcherShown = false;
+    station.dialogs.Answer(mrOk, [&] { launcherShown = launcher && launcher->isVisible(); });
+    {
+        paradox::testing::FailingFiles disk;
+        disk.FailOnlyUnder(std::filesystem::path(BasesFolder()) / "Backup");
+        disk.FailWith(ENOSPC);
+        launcher->close();
+        EXPECT_GT(disk.Refused(), 0);
+    }
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    const auto& told = station.dialogs.asked()[0].message;
+    EXPECT_EQ(told.type, mtError);
+    EXPECT_EQ(told.text.rfind("Резервная копия баз в папку ", 0), 0u) << told.text;
+    for (const char* expected : {"не сделана целиком", "AdvFrees: ", "на диске нет места",
+                                 "Прежняя копия в этой папке не тронута."})
+        EXPECT_NE(told.text.find(expected), std::string::npos) << expected << "\n" << told.text;
+    EXPECT_TRUE(launcherShown) << "told before the program ends";
+}
+
 // A window holding unsaved work whose user answers "No" to closing it.
 class RefusingWindow : public QWidget {
 public:
@@ -494,6 +525,32 @@ TEST_F(StartTest, TheSettingsButtonAsksTheSettingsPasswordFirst)
     ASSERT_EQ(station.dialogs.asked().size(), 2u);
     EXPECT_EQ(station.dialogs.asked()[1].formName, "SetForm");
     EXPECT_FALSE(OpenFlags[SettingsFlag]);
+}
+
+// A settings password another office, a real second process, set after this one started is
+// asked for all the same.
+TEST_F(StartTest, ASettingsPasswordSetByAnotherOfficeIsAskedFor)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    ASSERT_TRUE(RunInChildProcess([] {
+        TIniFile(ZMIni.IniFileName).WriteString("Office", "Password", HashPassword("admin", 10));
+        return true;
+    }));
+    station.dialogs.clear();
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        if (auto* access = dynamic_cast<TFormAccess*>(&dialog))
+            access->ButCancel->click();
+        else
+            dialog.reject();
+        return dialog.result();
+    });
+    launcher->SBCommonClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u) << "a cancelled password opens no settings";
+    EXPECT_EQ(station.dialogs.asked()[0].formName, "FormAccess");
 }
 
 TEST_F(StartTest, StationChoiceInTheSettingsFollowsTheCommandLineAgain)

@@ -58,17 +58,10 @@ QValidator::State Widened(QValidator::State state, const QString& clean, double 
     return state;
 }
 
-// Says why the typed number is refused and shows the edit's value again; false when there was
-// nothing to refuse.
-bool Refuse(QAbstractSpinBox& box, QLineEdit& edit, bool& refusing, double min, double max,
-            int decimals, const QString& prefix, const QString& suffix, const QString& valueText)
+// Says why the typed number is refused (`problem`) and shows the edit's value again.
+void Refuse(QAbstractSpinBox& box, QLineEdit& edit, bool& refusing, const std::string& problem,
+            const QString& prefix, const QString& suffix, const QString& valueText)
 {
-    if (refusing)
-        return false;
-    const std::string problem =
-        RangeProblem(CleanText(box.text(), prefix, suffix), min, max, decimals, box.locale());
-    if (problem.empty())
-        return false;
     refusing = true;
     edit.setText(prefix + valueText + suffix);
     MessageDialogRequest request;
@@ -78,7 +71,6 @@ bool Refuse(QAbstractSpinBox& box, QLineEdit& edit, bool& refusing, double min, 
     Dialogs().MessageDialog(request);
     box.selectAll();
     refusing = false;
-    return true;
 }
 
 bool IsEnter(const QKeyEvent& event)
@@ -129,19 +121,52 @@ double TRangeEdit<SpinBox>::TypedMinimum() const
 }
 
 template <class SpinBox>
+void TRangeEdit<SpinBox>::SetTypedRule(TTypedRule rule)
+{
+    rule_ = std::move(rule);
+}
+
+template <class SpinBox>
+bool TRangeEdit<SpinBox>::TakeTyped()
+{
+    if (RefuseOutOfRange())
+        return false;
+    typing_ = false;
+    return true;
+}
+
+template <class SpinBox>
 QValidator::State TRangeEdit<SpinBox>::validate(QString& text, int& pos) const
 {
-    return Widened(SpinBox::validate(text, pos), CleanText(text, this->prefix(), this->suffix()),
-                   this->minimum(), Decimals(), this->locale());
+    const QValidator::State state = SpinBox::validate(text, pos);
+    // The rule reads whatever was typed, and words what it refuses.
+    if (rule_ && state == QValidator::Invalid)
+        return QValidator::Intermediate;
+    return Widened(state, CleanText(text, this->prefix(), this->suffix()), this->minimum(),
+                   Decimals(), this->locale());
 }
 
 template <class SpinBox>
 bool TRangeEdit<SpinBox>::RefuseOutOfRange()
 {
     using Value = decltype(this->value());
-    return Refuse(*this, *this->lineEdit(), refusing_, TypedMinimum(), this->maximum(), Decimals(),
-                  this->prefix(), this->suffix(),
-                  this->textFromValue(typing_ ? static_cast<Value>(before_) : this->value()));
+    if (refusing_)
+        return false;
+    const QString clean = CleanText(this->text(), this->prefix(), this->suffix());
+    std::string problem;
+    if (!rule_) {
+        problem = RangeProblem(clean, TypedMinimum(), this->maximum(), Decimals(), this->locale());
+    } else if (this->specialValueText().isEmpty() || this->text() != this->specialValueText()) {
+        double value = 0;
+        problem = rule_(clean, value);
+        if (problem.empty())
+            this->setValue(static_cast<Value>(value));
+    }
+    if (problem.empty())
+        return false;
+    Refuse(*this, *this->lineEdit(), refusing_, problem, this->prefix(), this->suffix(),
+           this->textFromValue(typing_ ? static_cast<Value>(before_) : this->value()));
+    return true;
 }
 
 template <class SpinBox>

@@ -8,6 +8,7 @@
 // lowest value shows a text of its own ("не задан") keeps that value for the text: a number
 // typed must lie above it (from the next step of its last decimal).
 
+#include <functional>
 #include <string>
 
 #include <QDoubleSpinBox>
@@ -27,6 +28,17 @@ class TRangeEdit : public SpinBox {
 public:
     explicit TRangeEdit(QWidget* parent = nullptr);
 
+    // A rule of the field's own in place of the range check, for a value with a rule of its
+    // own wording (a rate and its decimals): any text may be typed, and leaving the edit, Enter
+    // or TakeTyped read it by the rule, which gives the words refusing it (the value before is
+    // shown again) or, empty, takes the value it set. The text of the lowest value ("не задан")
+    // stays that value.
+    using TTypedRule = std::function<std::string(const QString& text, double& value)>;
+    void SetTypedRule(TTypedRule rule);
+    // Reads what was typed as leaving the edit does (for a command that uses the value while
+    // the edit still has the focus); false after refusing it.
+    bool TakeTyped();
+
 protected:
     QValidator::State validate(QString& text, int& pos) const override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -38,6 +50,7 @@ private:
     // Says why a typed number out of range is refused and shows the value the edit had
     // before the typing again (while typing, the value follows each number in range).
     bool RefuseOutOfRange();
+    TTypedRule rule_;
     bool refusing_ = false;
     bool typing_ = false;
     double before_ = 0;

@@ -2041,15 +2041,9 @@ public:
         uint64_t offset = 0;
         for (;;) {
             const size_t got = ReadInto(fd, buffer.data(), buffer.size(), offset, source);
-            for (size_t done = 0; done < got;) {
-                const ssize_t n = ::pwrite(out_.get(), buffer.data() + done, got - done,
-                                           static_cast<off_t>(offset + done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    FailErrno(target_, "cannot write the copy");
-                done += static_cast<size_t>(n);
-            }
+            // Through the process's layer, as every write of the engine: a full disk fails
+            // the copy as it fails the tables.
+            Named([&] { DefaultFiles().Write(out_.get(), buffer.data(), got, offset); });
             offset += got;
             if (got < buffer.size())
                 break;
@@ -2059,7 +2053,8 @@ public:
 
     void Place()
     {
-        if (::fsync(out_.get()) != 0 || out_.close() != 0)
+        Named([&] { DefaultFiles().Sync(out_.get()); });
+        if (out_.close() != 0)
             FailErrno(target_, "cannot write the copy to disk");
         if (::rename(temporary_.c_str(), target_.c_str()) != 0)
             FailErrno(target_, "cannot put the copy in place");
@@ -2070,6 +2065,18 @@ public:
     }
 
 private:
+    // A failure of the layer names the copy it was writing.
+    template <typename Write>
+    void Named(Write write)
+    {
+        try {
+            write();
+        } catch (const EInOutError& failure) {
+            throw EParadoxError(NameOf(target_) + ": " + failure.message(), failure.Cause(),
+                                NameOf(target_));
+        }
+    }
+
     fs::path target_;
     fs::path folder_;
     fs::path temporary_;
