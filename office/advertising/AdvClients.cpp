@@ -215,9 +215,21 @@ void TAClient::SBSaveClick()
     input.Agent = CBAgent->currentIndex() > 0 ? S(CBAgent->currentText()) : std::string();
     const std::string contract = S(CBContract->currentText());
     input.Contract = contract == NoneItem ? std::string() : contract;
+    const std::vector<TRowFieldCaption> captions = ShownFieldCaptions({{"FShortName", ESName},
+                                                                       {"FName", EName},
+                                                                       {"FFIO", EFIO},
+                                                                       {"FAddr", EAddres},
+                                                                       {"FPhone", EPhone},
+                                                                       {"FFax", EFAX},
+                                                                       {"FComment", EComment},
+                                                                       {"FPayTable", CBPayList},
+                                                                       {"FDiscount", RxDiscount},
+                                                                       {"FOKPO", EOKPO},
+                                                                       {"FAgent", CBAgent},
+                                                                       {"FContract", CBContract}});
     TClientSaveResult result;
     if (!SaveAskingConflicts(
-            "клиента «" + Record.ShortName + "»", ClientFieldCaptions, [&](const TRowWrite& mode) {
+            "клиента «" + Record.ShortName + "»", captions, [&](const TRowWrite& mode) {
                 result = SaveClientCard(Record, input, CBCreateDir->isChecked(), advFolder_, mode);
                 return result.conflicts;
             })) {

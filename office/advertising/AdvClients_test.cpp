@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <filesystem>
 #include <optional>
 
 #include <QCheckBox>
@@ -18,15 +19,17 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
+#include "platform/testing/SourceTree.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/GuardedApplication.h"
 #include "shared/ErrorReport.h"
+#include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
 
-// Another office saves the phone of the only client, from the card's own save.
-bool OtherOfficeSavesPhone(const std::string& phone)
+// Another office saves the phone, or the fax, of the only client, from the card's own save.
+bool OtherOfficeSaves(std::string TClientCardInput::*field, const std::string& value)
 {
     return RunInChildProcess([&] {
         TTable t;
@@ -38,10 +41,17 @@ bool OtherOfficeSavesPhone(const std::string& phone)
         TClientCardInput input;
         input.ShortName = record.ShortName;
         input.Name = record.Name;
-        input.Phone = phone;
+        input.Phone = record.Phone;
         input.Fax = record.Fax;
+        input.PayTable = record.PayTable;
+        input.*field = value;
         return SaveClientCard(record, input, false, "").saved;
     });
+}
+
+bool OtherOfficeSavesPhone(const std::string& phone)
+{
+    return OtherOfficeSaves(&TClientCardInput::Phone, phone);
 }
 
 // "Кофейня Зерно", the only client, with its card open in this office, its folder switch off.
@@ -227,6 +237,43 @@ TEST_F(ClientCardTest, APhoneSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
             EXPECT_EQ(card.EFAX->text().toStdString(), "(495) 333-33-33");
         }
     }
+}
+
+// Office B saved the phone (495) 222-22-22 after office A opened the card; A types
+// (495) 444-44-44 and the fax (495) 333-33-33 and saves; while A's question about the phone
+// is up, B saves the fax (495) 777-77-77. A is asked about the fax, named by its label as the
+// card shows it under the station's language file ("Факс"), and not again about the phone it
+// answered, which still holds the value shown: "Записать" ends the save with A's phone and fax.
+TEST_F(ClientCardTest, AFaxSavedWhileThePhonesQuestionIsUpEndsTheSaveWithTheUsersValues)
+{
+    struct TLanguageGone {
+        ~TLanguageGone() { Lang.reset(); }
+    } languageGone;
+    std::filesystem::copy_file(SourceTreeFolder() / "scripts" / "demo" / "ZMOffice.Russian.lng",
+                               station.home.path() / "ZMOffice.Russian.lng");
+    Lang = std::make_unique<TLanguage>("ZMOffice.");
+    ASSERT_TRUE(Lang->LoadFile("Russian.lng"));
+    ZernoCard open(station.AdvFolder());
+    TAClient& card = *open.card;
+    ASSERT_NO_FATAL_FAILURE(TypeAfterAnotherOfficesPhone(card));
+    station.dialogs.Answer(
+        mrYes, [] { ASSERT_TRUE(OtherOfficeSaves(&TClientCardInput::Fax, "(495) 777-77-77")); });
+    station.dialogs.Answer(mrYes);
+    card.SBSaveClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 3u);
+    const std::string phone = station.dialogs.asked()[1].message.text;
+    const std::string fax = station.dialogs.asked()[2].message.text;
+    EXPECT_NE(phone.find("Тел.: сохранено «(495) 222-22-22», у вас «(495) 444-44-44»"),
+              std::string::npos)
+        << phone;
+    EXPECT_NE(fax.find("Факс: сохранено «(495) 777-77-77», у вас «(495) 333-33-33»"),
+              std::string::npos)
+        << fax;
+    EXPECT_EQ(fax.find("Тел."), std::string::npos) << fax;
+    EXPECT_EQ(card.result(), QDialog::Accepted);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FPhone, FFax"),
+              (std::vector<std::vector<SqlValue>>{
+                  {std::string("(495) 444-44-44"), std::string("(495) 333-33-33")}}));
 }
 
 // A client another office deleted, or renamed, while its card is open: the save tells that

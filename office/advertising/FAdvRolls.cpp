@@ -38,6 +38,9 @@
 
 namespace {
 
+// The column of the spot list showing the modes a spot is denied in.
+constexpr int DeniedColumn = 7;
+
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -167,7 +170,7 @@ TAdvRolls::TAdvRolls(TAdvCatalogue& lists, QWidget* parent)
         if (roll && col == 1) {
             const TColor color = GetAdvTypeColor(roll->Type);
             GridDrawCellText(grid, col, row, rect, color, ContrastTextColor(color), 0.9, 0, 2);
-        } else if (roll && col == 7) {
+        } else if (roll && col == DeniedColumn) {
             GridDrawCellText(grid, col, row, rect, clWhite, clBlack, 0, 0, 2);
             for (int m = 0; m < static_cast<int>(SpecialModes.size()); ++m) {
                 const TRect box{rect.Left + 2 + m * 10, rect.Top + 2, rect.Left + 2 + m * 10 + 9,
@@ -463,7 +466,22 @@ void TAdvRolls::SBSaveClick()
     // The catalogue may be read again while a question is up: the spot is chosen anew then,
     // and its save ends.
     const std::string record = "ролика «" + selected_->Name + "»";
-    const bool written = SaveAskingConflicts(record, RollFieldCaptions, [&](const TRowWrite& mode) {
+    // The production cost and order share their row's label; the modes denied are shown in the
+    // list's column.
+    std::vector<TRowFieldCaption> captions = ShownFieldCaptions({{"FPath", EPath},
+                                                                 {"FType", CBType},
+                                                                 {"FMode", CBMode},
+                                                                 {"FAnnouncer", CBDictor},
+                                                                 {"FAuthor", CBAuthor},
+                                                                 {"FProducer", CBProducer},
+                                                                 {"FCalcSize", ETime},
+                                                                 {"FDate", EDate},
+                                                                 {"FAfterPlay", CBAfterPlay},
+                                                                 {"FMakeCost", RxMakeCost},
+                                                                 {"FMakeOrder", CBMakeOrder},
+                                                                 {"FMakeYear", CBMakeOrder}});
+    captions.push_back({"FDenied", SGListRoll->Cells(DeniedColumn, 0)});
+    const bool written = SaveAskingConflicts(record, captions, [&](const TRowWrite& mode) {
         if (!selected_)
             return std::vector<TRowConflict>{};
         result = ApplyRollEdit(*selected_, edit, mode);
@@ -634,10 +652,11 @@ void TAdvRolls::SBSetMixClick()
     const TMixParams read = item.Mix;
     if (EditMixModal(item, true, true, SharedPlayer())) {
         TRollMixSave saved;
-        SaveAskingConflicts("ролика «" + name + "»", RollFieldCaptions, [&](const TRowWrite& mode) {
-            saved = SaveRollItem(name, read, item.Mix, mode);
-            return saved.conflicts;
-        });
+        SaveAskingConflicts("ролика «" + name + "»", WithSoundFieldCaptions({{"FSize", "Длина"}}),
+                            [&](const TRowWrite& mode) {
+                                saved = SaveRollItem(name, read, item.Mix, mode);
+                                return saved.conflicts;
+                            });
         if (!saved.saved && saved.conflicts.empty()) {
             texts_->Dialog("RecRemoved", mtError, mbOKOnly, "Запись ролика не найдена");
             // The edits were not written: the list keeps the length of the values last stored.

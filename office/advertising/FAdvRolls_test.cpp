@@ -307,7 +307,7 @@ TEST_F(AdvRollsWindowTest, AMarkupSavedAgainWhileTheQuestionIsUpIsAskedAboutAgai
     rolls.SBSetMixClick();
     const std::vector<std::string> told = Messages();
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_NE(told[0].find("Микс окончания: сохранено"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("Микс: сохранено"), std::string::npos) << told[0];
     EXPECT_NE(told[1], told[0]) << "the new value is shown";
     EXPECT_FLOAT_EQ(mixOut(), 5);
 }

@@ -245,12 +245,20 @@ void TFr_Agent::SBSaveClick()
     card.Added = EAdd->text().toStdString();
     card.PayMonths = RXMonth->value();
     card.PayPercent = RxProc->value();
+    const std::vector<TRowFieldCaption> captions = ShownFieldCaptions({{"FName", EName},
+                                                                       {"FBDate", DBirth},
+                                                                       {"FWDate", DWork},
+                                                                       {"FPhone", EPhone},
+                                                                       {"FPassport", EPassport},
+                                                                       {"FAddres", EAddres},
+                                                                       {"FAdded", EAdd},
+                                                                       {"FPayMon", RXMonth},
+                                                                       {"FPayProc", RxProc}});
     TAgentSaveResult result;
-    if (!SaveAskingConflicts("агента «" + read_.Name + "»", AgentFieldCaptions,
-                             [&](const TRowWrite& mode) {
-                                 result = SaveAgentCard(read_, card, mode);
-                                 return result.conflicts;
-                             })) {
+    if (!SaveAskingConflicts("агента «" + read_.Name + "»", captions, [&](const TRowWrite& mode) {
+            result = SaveAgentCard(read_, card, mode);
+            return result.conflicts;
+        })) {
         read_ = result.stored;
         ShowCard(result.merged);
         return;

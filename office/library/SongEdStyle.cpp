@@ -684,6 +684,29 @@ TCardValues TSongEdStyleForm::ControlValues() const
     return values;
 }
 
+std::vector<TRowFieldCaption> TSongEdStyleForm::FieldCaptions() const
+{
+    std::vector<TRowFieldCaption> captions =
+        ShownFieldCaptions({{"FArtist", EArtist},
+                            {"FName", EName},
+                            {"FCategory", AttributeBoxes[usCategory]},
+                            {"FStyle", AttributeBoxes[usStyle]},
+                            {"FMood", AttributeBoxes[usMood]},
+                            {"FLanguage", AttributeBoxes[usLanguage]},
+                            {"FSex", AttributeBoxes[usSex]},
+                            {"FDayPart", AttributeBoxes[usDayPart]},
+                            {"FTemp", AttributeBoxes[usTempo]},
+                            {"FDateAdd", DateAdd},
+                            {"FYoRelease", EYRelease},
+                            {"FSlipping", RxSlipping},
+                            {"FSlipDate", RxSlipDate},
+                            {"FAuthorM", EAuthorM},
+                            {"FAuthorT", EAuthorT},
+                            {"FSource", ESource}});
+    captions.insert(captions.end(), SongSoundCaptions.begin(), SongSoundCaptions.end());
+    return captions;
+}
+
 void TSongEdStyleForm::CheckCard()
 {
     const TCardValues values = ControlValues();
@@ -775,7 +798,7 @@ void TSongEdStyleForm::BtnSaveClick()
         TSongStoreResult result;
         try {
             if (!SaveAskingConflicts(
-                    SongRecordText(read.Card), SongFieldCaptions, [&](const TRowWrite& mode) {
+                    SongRecordText(read.Card), FieldCaptions(), [&](const TRowWrite& mode) {
                         result = StoreSongCard(read.Card, card, read.Origin, false, mode);
                         return result.conflicts;
                     })) {

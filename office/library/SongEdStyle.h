@@ -159,6 +159,8 @@ private:
     TReadCard ReadCard(const TSongCard& card) const;
     std::vector<int> SelectedRows() const;
     TCardValues ControlValues() const;
+    // The card's fields as the window names them, for the message of a conflict.
+    std::vector<TRowFieldCaption> FieldCaptions() const;
     void ShowError(const std::string& text);
     bool loading_ = false;
     bool playing_ = false;  // SBPlayStop stops on click

@@ -36,9 +36,6 @@ void ReadParams(TDataSet& row, TAccountParams& params)
 
 }  // namespace
 
-const std::vector<TRowFieldCaption> AccountParamsCaptions = {{"FPayTable", "По тарифам"},
-                                                             {"FDiscount", "Скидка"}};
-
 TAccountParamsSave StoreAccountParams(TAdvOrderRec& order, const std::string& grid, double discount,
                                       bool clientDefault, TRowWrite mode)
 {
@@ -175,12 +172,14 @@ void TF_AccOrderParm::SBSaveClick()
     const std::string grid =
         CBPayTable->currentIndex() >= 0 ? CBPayTable->currentText().toStdString() : "";
     TAccountParamsSave result;
-    if (!SaveAskingConflicts("заказа " + OrderNumberText(order_.Order, order_.Year),
-                             AccountParamsCaptions, [&](const TRowWrite& mode) {
-                                 result = StoreAccountParams(order_, grid, discount,
-                                                             CBClientDefault->isChecked(), mode);
-                                 return result.conflicts;
-                             })) {
+    if (!SaveAskingConflicts(
+            "заказа " + OrderNumberText(order_.Order, order_.Year),
+            ShownFieldCaptions({{"FPayTable", CBPayTable}, {"FDiscount", EDiscount}}),
+            [&](const TRowWrite& mode) {
+                result =
+                    StoreAccountParams(order_, grid, discount, CBClientDefault->isChecked(), mode);
+                return result.conflicts;
+            })) {
         order_.PayTable = result.stored.Grid;
         order_.Discount = result.stored.Discount;
         ShowParams(result.merged);

@@ -32,8 +32,6 @@ struct TAccountParamsSave {
     TAccountParams stored;
     TAccountParams merged;
 };
-// The dialog's fields, for the message of a conflict.
-extern const std::vector<TRowFieldCaption> AccountParamsCaptions;
 
 // Puts the grid and the discount into the order's AdvOrder row, of them what the user changed
 // from the order record (as the dialog read it, RowMerge.h), the record taking the row as then

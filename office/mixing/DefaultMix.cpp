@@ -263,16 +263,6 @@ std::optional<TMixParams> StoredDefaultMix(int type)
     return DefaultFaders.Entries[static_cast<size_t>(index)];
 }
 
-const std::vector<TRowFieldCaption> DefaultFadeCaptions = {
-    {"FStartVol", "Фейд начала, громкость (%)"},
-    {"FStartTime", "Начало фейда"},
-    {"FFadeInLen", "Длина фейда начала"},
-    {"FEndVol", "Фейд окончания, громкость (%)"},
-    {"FFadeOutLen", "Длина фейда окончания"},
-    {"FMixOut", "Позиция микса"},
-    {"FAbort", "Фейд события"},
-    {"FNoAutoMix", "Автомикс выключен"}};
-
 TDefaultFadersSave WriteDefaultFaders(const TDefaultFaders& read, TRowWrite mode)
 {
     TDefaultFadersSave result{false, {}, read, DefaultFaders};
@@ -387,9 +377,6 @@ std::optional<TLevelDefaults> ReadLevelDefaults(int type)
         return std::nullopt;
     }
 }
-
-const std::vector<TRowFieldCaption> LevelDefaultCaptions = {
-    {"FHPeakLevel", "Уровень пика"}, {"FHRMSLevel", "Уровень RMS"}, {"FRMS", "Режим RMS"}};
 
 TLevelDefaultsSave WriteLevelDefaults(int type, const TLevelDefaults& read,
                                       const TLevelDefaults& levels, bool withMode, TRowWrite mode)
@@ -709,11 +696,19 @@ void TFr_DefaultMix::ShowAutoMix()
 bool TFr_DefaultMix::WriteKeys()
 {
     TDefaultFadersSave result;
-    if (SaveAskingConflicts("настроек фейдов по умолчанию", DefaultFadeCaptions,
-                            [&](const TRowWrite& mode) {
-                                result = WriteDefaultFaders(opened_, mode);
-                                return result.conflicts;
-                            }))
+    std::vector<TRowFieldCaption> captions = ShownFieldCaptions({{"FStartVol", SEStartVol},
+                                                                 {"FStartTime", SEStart},
+                                                                 {"FFadeInLen", SEFadeIn},
+                                                                 {"FEndVol", SEEndVol},
+                                                                 {"FFadeOutLen", SEFadeOut},
+                                                                 {"FMixOut", SEMixOut},
+                                                                 {"FAbort", SEAbort}});
+    // The button's text tells its state; the question names the switch.
+    captions.push_back({"FNoAutoMix", "Автомикс"});
+    if (SaveAskingConflicts("настроек фейдов по умолчанию", captions, [&](const TRowWrite& mode) {
+            result = WriteDefaultFaders(opened_, mode);
+            return result.conflicts;
+        }))
         return true;
     opened_ = result.stored;
     DefaultFaders = result.merged;

@@ -38,6 +38,12 @@
 
 namespace {
 
+// The level group and the texts of its mode button, which the question about the level
+// defaults names as shown.
+constexpr const char* LevelCaption = "Громкость файла";
+constexpr const char* PeakCaption = "Peak";
+constexpr const char* RmsCaption = "RMS";
+
 QDoubleSpinBox* TimeEdit(QWidget* parent, int decimals = 3)
 {
     auto* edit = new QDoubleSpinBox(parent);
@@ -281,7 +287,7 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     autoLayout->addWidget(BtnAuto);
     autoLayout->addWidget(BtnAutoMix);
     automix->setVisible(autoMixPanel);
-    auto* level = new QGroupBox("Громкость файла", this);
+    auto* level = new QGroupBox(LevelCaption, this);
     auto* levelForm = new QFormLayout(level);
     BtnRms = new QPushButton(level);
     BtnRms->setToolTip("Режим расчета по макс. пику или по RMS");
@@ -611,7 +617,7 @@ void TFSetMixWave::SetRmsMode(bool on)
 {
     rmsMode_ = on;
     levels_.RmsMode = on;
-    BtnRms->setText(on ? "RMS" : "Peak");
+    BtnRms->setText(on ? RmsCaption : PeakCaption);
     filling_ = true;
     SETarget->setMaximum(on ? -6 : 0);
     SETarget->setValue((on ? levels_.RmsTarget : levels_.PeakTarget) / 100.0);
@@ -656,11 +662,15 @@ void TFSetMixWave::SaveClick()
     ApplyPendingAmplification(true);
     WriteFadeEditSettings(Settings(), read_);
     TLevelDefaultsSave levels;
-    if (!SaveAskingConflicts(
-            "уровней по умолчанию", LevelDefaultCaptions, [&](const TRowWrite& mode) {
-                levels = WriteFadeLevelTargets(Model.item.Kind, levelsRead_, levels_, mode);
-                return levels.conflicts;
-            })) {
+    const std::string level = std::string(LevelCaption) + ", ";
+    const std::vector<TRowFieldCaption> captions = {
+        {"FHPeakLevel", level + PeakCaption},
+        {"FHRMSLevel", level + RmsCaption},
+        {"FRMS", level + PeakCaption + " / " + RmsCaption}};
+    if (!SaveAskingConflicts("уровней по умолчанию", captions, [&](const TRowWrite& mode) {
+            levels = WriteFadeLevelTargets(Model.item.Kind, levelsRead_, levels_, mode);
+            return levels.conflicts;
+        })) {
         levelsRead_ = FadeLevelTargets(levels.stored);
         levels_ = FadeLevelTargets(levels.merged);
         SetRmsMode(levels_.RmsMode);
