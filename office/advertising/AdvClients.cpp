@@ -252,8 +252,9 @@ bool EditAdvClient(const TAdvCatalogue& lists, const std::string& advFolder, TAd
     TAClient card(lists, advFolder);
     card.LoadInfo(record);
     card.ShowHaveClients();
-    if (Dialogs().RunModal(card) != mrOk)
-        return false;
+    const bool saved = Dialogs().RunModal(card) == mrOk;
+    // The card's record is the row as saved, or as read again ("Перечитать") also when the
+    // card was then closed unsaved: the caller's record shows what the card read.
     record.CopyCardFrom(card.Record);
-    return true;
+    return saved;
 }

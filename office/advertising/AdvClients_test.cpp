@@ -276,6 +276,35 @@ TEST_F(ClientCardTest, AFaxSavedWhileThePhonesQuestionIsUpEndsTheSaveWithTheUser
                   {std::string("(495) 444-44-44"), std::string("(495) 333-33-33")}}));
 }
 
+// Office B saves the phone of "Кофейня Зерно" while office A has its card open; A types another
+// phone, saves, answers "Перечитать" and closes the card unsaved: A's record of the client
+// holds B's phone, as the card showed it.
+TEST_F(ClientCardTest, AClientReadAgainIsKeptByItsRecordWhenTheCardIsClosed)
+{
+    AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvClientTable));
+    AdvTestStation::AddClient("Кофейня Зерно");
+    TAdvCatalogue lists;
+    lists.SetAllFlags();
+    lists.Updater();
+    TAdvClientRec& record = *lists.FindClient("Кофейня Зерно");
+    station.dialogs.clear();
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& card = static_cast<TAClient&>(form);
+        card.CBCreateDir->setChecked(false);
+        EXPECT_TRUE(OtherOfficeSavesPhone("(495) 222-22-22"));
+        card.EPhone->setText("(495) 444-44-44");
+        station.dialogs.Answer(mrYes);  // no price grid: go on without one
+        station.dialogs.Answer(mrNo);   // "Перечитать"
+        card.SBSaveClick();
+        EXPECT_EQ(card.EPhone->text().toStdString(), "(495) 222-22-22");
+        card.reject();
+        return static_cast<TModalResult>(card.result());
+    });
+    EXPECT_FALSE(EditAdvClient(lists, station.AdvFolder(), record));
+    EXPECT_EQ(station.dialogs.asked().size(), 3u) << "the card, the grid and the conflict";
+    EXPECT_EQ(record.Phone, "(495) 222-22-22");
+}
+
 // A client another office deleted, or renamed, while its card is open: the save tells that
 // the client's row is gone, in the words of every card, and adds no row.
 TEST_F(ClientCardTest, AClientGoneMeanwhileIsToldAsGone)

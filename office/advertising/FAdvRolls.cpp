@@ -302,14 +302,20 @@ void TAdvRolls::ChangeSort()
 
 void TAdvRolls::ShowRolls()
 {
+    ShowRollList();
+    SGListRollClick();
+}
+
+void TAdvRolls::ShowRollList()
+{
     TGridRows rows;
     for (const TAdvRollRec* roll : shown_)
         rows.push_back({roll->Name, GetAdvTypeShortName(roll->Type),
                         roll->Date >= 1 ? FormatDateTime("dd.mm.yy", roll->Date) : std::string(),
                         roll->Mode, roll->Announcer, SecondsToText(roll->Size),
                         SecondsToText(roll->CalcSize), ""});
+    const QSignalBlocker blocker(SGListRoll);
     FillAdvGrid(*SGListRoll, rows);
-    SGListRollClick();
 }
 
 void TAdvRolls::ForgetRecords(TAdvRecordKinds going)
@@ -491,6 +497,7 @@ void TAdvRolls::SBSaveClick()
         return;
     if (!written) {
         *selected_ = result.stored;
+        ShowRollList();  // the list shows the spot as read again too
         ShowRollValues(&result.merged);
         SetModified();
         return;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "office/advertising/AdvGrid.h"
 #include "office/advertising/AdvMain.h"
 #include "office/advertising/AdvManagerTestStation.h"
 #include "office/advertising/AdvRollOps.h"
@@ -149,6 +150,36 @@ TEST_F(AdvRollsWindowTest, ASubjectSavedAgainWhileTheQuestionIsUpIsAskedAboutAga
                   std::string::npos)
             << told[static_cast<size_t>(i)];
     EXPECT_EQ(stored(), SqlValue(std::string("Soda")));
+}
+
+// Office B saves the subject of spot Spring after office A showed it; A types another,
+// applies and answers "Перечитать": the properties and the list of spots both show B's.
+TEST_F(AdvRollsWindowTest, ASpotReadAgainShowsInTheListToo)
+{
+    TAdvRolls& rolls = Open();
+    ASSERT_TRUE(rolls.FindRoll("Spring"));
+    ASSERT_TRUE(RunInChildProcess([] {
+        TAdvCatalogue lists;
+        lists.SetAllFlags();
+        lists.Updater();
+        TAdvRollRec& roll = *lists.FindRoll("Spring");
+        TRollEdit edit;
+        edit.Path = roll.Path;
+        edit.Type = roll.Type;
+        edit.CalcSeconds = roll.CalcSize;
+        edit.Date = roll.Date;
+        edit.Mode = "Кофе";
+        return ApplyRollEdit(roll, edit).saved;
+    }));
+    rolls.CBMode->setCurrentText("Soda");
+    station.dialogs.clear();
+    station.dialogs.Answer(mrNo);
+    rolls.SBSaveClick();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(rolls.CBMode->currentText().toStdString(), "Кофе");
+    const int row = SelectedDataRow(*rolls.SGListRoll) + 1;
+    EXPECT_EQ(rolls.SGListRoll->Cells(0, row), "Spring");
+    EXPECT_EQ(rolls.SGListRoll->Cells(3, row), "Кофе");
 }
 
 TEST_F(AdvRollsWindowTest, AppliedPropertiesReachTheTableAndAFileOutsideIsRefused)

@@ -124,12 +124,18 @@ TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), li
 void TFr_Agent::ViewAgent()
 {
     agents_ = ReadAgents();
+    ShowAgentList();
+    ListAgentClick();
+}
+
+void TFr_Agent::ShowAgentList()
+{
     TGridRows rows;
     for (const TAgentRow& agent : agents_)
         rows.push_back({agent.Name, std::to_string(agent.Orders), agent.Phone,
                         agent.WorkDate >= 1 ? DateToStr(agent.WorkDate) : std::string()});
+    const QSignalBlocker blocker(ListAgent);
     FillAdvGrid(*ListAgent, rows);
-    ListAgentClick();
 }
 
 void TFr_Agent::ListAgentClick()
@@ -261,6 +267,13 @@ void TFr_Agent::SBSaveClick()
         })) {
         read_ = result.stored;
         ShowCard(result.merged);
+        // The list shows the agent as read again too.
+        for (TAgentRow& agent : agents_)
+            if (agent.Name == read_.Name) {
+                agent.Phone = read_.Phone;
+                agent.WorkDate = read_.WorkDate;
+            }
+        ShowAgentList();
         return;
     }
     if (result.state == TAgentSave::Refused) {

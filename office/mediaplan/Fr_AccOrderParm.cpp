@@ -195,8 +195,12 @@ void TF_AccOrderParm::SBSaveClick()
 
 bool EditAccountParams(TAccount& account, TAdvOrderRec& order)
 {
+    const TAccountParams before{order.PayTable, order.Discount};
     TF_AccOrderParm dialog(account, order);
-    if (Dialogs().RunModal(dialog) != mrOk)
+    // "Перечитать" leaves the order with the values stored now, also when the dialog is then
+    // closed unsaved: the account bills by them and its caller shows them.
+    if (Dialogs().RunModal(dialog) != mrOk && order.PayTable == before.Grid &&
+        order.Discount == before.Discount)
         return false;
     account.Recalc();
     return true;

@@ -64,5 +64,7 @@ private:
 };
 
 // Runs the dialog; on "Сохранить" the order carries the new grid and discount, the account
-// is recalculated and the result is true.
+// is recalculated and the result is true. An order the dialog read again ("Перечитать") and
+// found changed carries what it read, and the account is recalculated with it and the result
+// true, also when the dialog was then closed unsaved.
 bool EditAccountParams(TAccount& account, TAdvOrderRec& order);

@@ -314,9 +314,11 @@ TEST_F(AccOrderParmTest, AGridSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
             }
             return static_cast<TModalResult>(dialog.result());
         });
-        EXPECT_EQ(EditAccountParams(account, *order), second == mrYes);
+        EXPECT_TRUE(EditAccountParams(account, *order))
+            << "the order takes the grid saved, or read again";
         EXPECT_EQ(Stored(kAdvOrderTable, "FOrder"),
                   grid(second == mrYes ? "Дешевая" : "Четвертая"));
+        EXPECT_EQ(order->PayTable, second == mrYes ? "Дешевая" : "Четвертая");
         const auto& asked = s.station.dialogs.asked();
         ASSERT_EQ(asked.size(), 3u) << "two questions, and the form";
         for (const auto& [i, stored] : {std::pair{0, "Третья"}, std::pair{1, "Четвертая"}})
