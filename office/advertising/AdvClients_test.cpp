@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -303,6 +304,65 @@ TEST_F(ClientCardTest, AClientReadAgainIsKeptByItsRecordWhenTheCardIsClosed)
     EXPECT_FALSE(EditAdvClient(lists, station.AdvFolder(), record));
     EXPECT_EQ(station.dialogs.asked().size(), 3u) << "the card, the grid and the conflict";
     EXPECT_EQ(record.Phone, "(495) 222-22-22");
+}
+
+// A client whose price grid is not one of the station's (the catalogue's "Default") or none,
+// whose agent is gone and whose discount lies beyond the card's range: the card shows each as
+// such, and a save of the phone alone writes none of them; the question about the missing
+// grid comes, and a grid the user chooses is written without it.
+TEST_F(ClientCardTest, ACardWritesOnlyWhatTheUserChose)
+{
+    struct Case {
+        const char* name;
+        const char* grid;     // as stored
+        const char* chosen;   // nullptr: left as shown
+        const char* shown;    // the list's text with no grid chosen; "": one chosen
+        const char* written;  // the grid stored after the save
+    };
+    const Case cases[] = {
+        {"not a grid of the station", "Default", nullptr, "Default (нет в списке)", "Default"},
+        {"none", "", nullptr, "не указана", ""},
+        {"a grid of the station", "Сетка", nullptr, "", "Сетка"},
+        {"another chosen", "Default", "Демо тарифы", "Default (нет в списке)", "Демо тарифы"},
+    };
+    for (const char* grid : {"Демо тарифы", "Сетка"})
+        AdvTestStation::AddFlatPriceGrid(grid, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvClientTable));
+        AdvTestStation::AddClient("Своя реклама", "Сидоров");
+        AdvTestStation::Exec("UPDATE " + AdvTable(kAdvClientTable) + " SET FPayTable = '" + c.grid +
+                             "', FDiscount = 150");
+        TAdvCatalogue lists;
+        lists.SetAllFlags();
+        lists.Updater();
+        TAClient card(lists, station.AdvFolder());
+        card.LoadInfo(*lists.FindClient("Своя реклама"));
+        card.CBCreateDir->setChecked(false);
+        EXPECT_EQ(card.CBPayList->currentIndex() < 0, *c.shown != 0);
+        if (*c.shown) {
+            EXPECT_EQ(card.CBPayList->placeholderText().toStdString(), c.shown);
+        }
+        EXPECT_EQ(card.CBAgent->currentIndex(), -1) << "an agent the station no longer has";
+        EXPECT_EQ(card.CBAgent->placeholderText().toStdString(), "Сидоров (нет в списке)");
+        card.EPhone->setText("(495) 444-44-44");
+        if (c.chosen)
+            card.CBPayList->setCurrentIndex(card.CBPayList->findText(QString::fromUtf8(c.chosen)));
+        station.dialogs.clear();
+        station.dialogs.Answer(mrYes);
+        card.SBSaveClick();
+        const bool asked = *c.shown && !c.chosen;
+        ASSERT_EQ(station.dialogs.asked().size(), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_EQ(station.dialogs.asked()[0].message.text,
+                      "Cетка расценок не указана. Продолжить?");
+        }
+        EXPECT_EQ(card.result(), QDialog::Accepted);
+        EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FPhone, FPayTable, FAgent, FDiscount"),
+                  (std::vector<std::vector<SqlValue>>{{std::string("(495) 444-44-44"),
+                                                       std::string(c.written),
+                                                       std::string("Сидоров"), 150.0}}));
+    }
 }
 
 // A client another office deleted, or renamed, while its card is open: the save tells that

@@ -43,10 +43,10 @@ struct TCardValues {
     int Slipping = 0;
     double SlipDate = 0;
     double DateAdded = 0;
-    int ReleaseYear = 1900;
+    int ReleaseYear = 0;  // 0: none given
 };
 // The card with the values applied as storing applies them (case modes, trimming, the day
-// part "*" when none is chosen, the release year within 1900..2099).
+// part "*" when none is chosen).
 void ApplyCardValues(TSongCard& card, const TCardValues& values, int artistMode, int titleMode);
 // What the card still lacks before it can be stored (artist, title, category, style, day
 // part), as one sentence for the user; empty when nothing is missing.
