@@ -536,6 +536,29 @@ TEST_F(AdvMainTest, AnAgentReadAgainShowsInTheListToo)
     EXPECT_EQ(agents.ListAgent->Cells(2, row), "111-11-11");
 }
 
+// An agent whose months and per cent lie outside the card's ranges (none given, above a
+// hundred): the card shows no months and the per cent the agent is paid by (10), and a save of
+// the phone alone keeps both as stored.
+TEST_F(AdvMainTest, AnAgentsPayTheCardCannotHoldIsKeptBySaving)
+{
+    ASSERT_EQ(AddAgent("Petrov", EncodeDate(2026, 3, 1)), "");
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvAgentTable) + " SET FPayMon = 0, FPayProc = 150");
+    TFAdvMain& window = Open();
+    window.PC->setCurrentWidget(window.Fr_Agent);
+    TFr_Agent& agents = *window.Fr_Agent;
+    ASSERT_EQ(agents.SelectedAgent(), "Petrov");
+    const auto shown = [](const QSpinBox& edit) {
+        return edit.findChild<QLineEdit*>()->text().trimmed().toStdString();
+    };
+    EXPECT_EQ(shown(*agents.RXMonth), "");
+    EXPECT_EQ(shown(*agents.RxProc), "10");
+    agents.EPhone->setText("333-33-33");
+    agents.SBSaveClick();
+    EXPECT_TRUE(station.dialogs.asked().empty());
+    EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FPhone, FPayMon, FPayProc")[0],
+              (std::vector<SqlValue>{std::string("333-33-33"), int64_t{0}, int64_t{150}}));
+}
+
 // "Зарплата за" asks once a click, whether agents were added on the page or not: before any
 // add the button did nothing, and every add made it ask once more.
 TEST_F(AdvMainTest, ThePaySheetButtonAsksOnceAClick)

@@ -32,6 +32,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/RangeEdit.h"
+#include "platform/ui/StoredValue.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/station/AdvFollow.h"
@@ -386,28 +387,30 @@ void TAdvRolls::ShowRollValues(const TAdvRollRec* roll)
             edit->clear();
         for (QComboBox* box : {CBMode, CBDictor, CBAuthor, CBProducer})
             box->setCurrentText({});
-        CBType->setCurrentIndex(-1);
-        CBAfterPlay->setCurrentIndex(-1);
-        CBMakeOrder->setCurrentIndex(-1);
+        for (QComboBox* box : {CBType, CBAfterPlay, CBMakeOrder}) {
+            box->setCurrentIndex(-1);
+            box->setPlaceholderText({});
+        }
         RxMakeCost->setValue(0);
         SetDeniedModes(*RxDeniedMode, 0);
     } else {
         EName->setText(Q(roll->Name));
         EPath->setText(Q(roll->Path));
-        CBType->setCurrentIndex(std::min<int>(roll->Type, CBType->count() - 1));
+        // A type, an action or a production order the boxes have no item for is shown as
+        // such and kept unless the user chooses another.
+        ShowStoredIndex(*CBType, roll->Type);
         CBMode->setCurrentText(Q(roll->Mode));
         CBDictor->setCurrentText(Q(roll->Announcer));
         CBAuthor->setCurrentText(Q(roll->Author));
         CBProducer->setCurrentText(Q(roll->Producer));
-        CBAfterPlay->setCurrentIndex(std::min<int>(roll->AfterPlay, CBAfterPlay->count() - 1));
-        ETime->setValue(roll->CalcSize);
+        ShowStoredIndex(*CBAfterPlay, roll->AfterPlay);
+        ShowStoredNumber(*ETime, roll->CalcSize);
         EDate->setDate(ToQDate(roll->Date >= 1 ? roll->Date : Date()));
         RxMakeCost->setValue(roll->MakeCost.AsDouble());
-        const int item =
-            roll->MakeOrder > 0
-                ? CBMakeOrder->findText(Q(OrderNumberText(roll->MakeOrder, roll->MakeYear)))
-                : 0;
-        CBMakeOrder->setCurrentIndex(std::max(item, 0));
+        ShowStoredItem(*CBMakeOrder,
+                       roll->MakeOrder > 0 ? Q(OrderNumberText(roll->MakeOrder, roll->MakeYear))
+                                           : CBMakeOrder->itemText(0),
+                       {});
         SetDeniedModes(*RxDeniedMode, roll->Denied);
     }
     filling_ = false;
@@ -431,9 +434,9 @@ TRollEdit TAdvRolls::EditOfControls() const
 {
     TRollEdit edit;
     edit.Path = S(EPath->text());
-    edit.Type = std::max(CBType->currentIndex(), 0);
-    edit.CalcSeconds = ETime->value();
-    edit.AfterPlay = std::max(CBAfterPlay->currentIndex(), 0);
+    edit.Type = std::max(StoredIndex(*CBType), 0);
+    edit.CalcSeconds = StoredNumber(*ETime);
+    edit.AfterPlay = std::max(StoredIndex(*CBAfterPlay), 0);
     edit.Mode = S(CBMode->currentText());
     edit.Announcer = S(CBDictor->currentText());
     edit.Author = S(CBAuthor->currentText());
@@ -442,6 +445,10 @@ TRollEdit TAdvRolls::EditOfControls() const
     const int item = CBMakeOrder->currentIndex();
     if (item > 0 && item <= static_cast<int>(makeOrders_.size())) {
         edit.MakeOrder = makeOrders_[static_cast<size_t>(item - 1)];
+        edit.MakeCost = RoundMoney(RxMakeCost->value());
+    } else if (item < 0 && selected_ && selected_->MakeOrder > 0) {
+        // The spot's production order, not among the choices, left as shown.
+        edit.MakeOrder = TOrderKey{selected_->MakeOrder, selected_->MakeYear};
         edit.MakeCost = RoundMoney(RxMakeCost->value());
     }
     edit.Denied = DeniedModes(*RxDeniedMode);
@@ -454,7 +461,7 @@ void TAdvRolls::CBTypeChange()
         return;
     if (const auto order = TypeChangeRefusal(selected_->Name)) {
         filling_ = true;
-        CBType->setCurrentIndex(std::min<int>(selected_->Type, CBType->count() - 1));
+        ShowStoredIndex(*CBType, selected_->Type);
         filling_ = false;
         texts_->Dialog("ErrChange", mtError, mbOKOnly,
                        "Тип ролика нельзя изменить: он назначен в заказе %s", {*order});

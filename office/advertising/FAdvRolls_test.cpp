@@ -182,6 +182,52 @@ TEST_F(AdvRollsWindowTest, ASpotReadAgainShowsInTheListToo)
     EXPECT_EQ(rolls.SGListRoll->Cells(3, row), "Кофе");
 }
 
+// A spot whose type or after-play action the boxes have no item for, or whose production order
+// is not among the choices (an order of last year, gone from the list): the boxes show each as
+// such, and applying a new subject alone writes none of them.
+TEST_F(AdvRollsWindowTest, PropertiesTheBoxesCannotShowAreKeptByApplying)
+{
+    struct Case {
+        const char* name;
+        const char* set;  // the stored values
+        const char* columns;
+        std::vector<SqlValue> kept;
+    };
+    const Case cases[] = {
+        {"a type without an item", "FType = 9", "FType", {int64_t{9}}},
+        {"an action without an item", "FAfterPlay = 7", "FAfterPlay", {int64_t{7}}},
+        {"a production order not among the choices",
+         "FMakeOrder = 5, FMakeYear = 2020, FMakeCost = 150",
+         "FMakeOrder, FMakeYear, FMakeCost",
+         {int64_t{5}, int64_t{2020}, 150.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvTestStation::Exec("UPDATE " + AdvTable(kAdvRollTable) + " SET " + c.set +
+                             " WHERE FName = 'Spring'");
+        CloseAdvManager();
+        TAdvRolls& rolls = Open();
+        ASSERT_TRUE(rolls.FindRoll("Spring"));
+        const QComboBox* box = std::string(c.columns) == "FType"        ? rolls.CBType
+                               : std::string(c.columns) == "FAfterPlay" ? rolls.CBAfterPlay
+                                                                        : rolls.CBMakeOrder;
+        EXPECT_EQ(box->currentIndex(), -1);
+        EXPECT_NE(box->placeholderText().indexOf(QString::fromUtf8("нет в списке")), -1)
+            << box->placeholderText().toStdString();
+        rolls.CBMode->setCurrentText("Soda");
+        station.dialogs.clear();
+        rolls.SBSaveClick();
+        EXPECT_TRUE(Messages().empty());
+        const auto row =
+            AdvTestStation::Rows(kAdvRollTable, std::string("FMode, ") + c.columns, "FName")[0];
+        EXPECT_EQ(row[0], SqlValue(std::string("Soda")));
+        EXPECT_EQ(std::vector<SqlValue>(row.begin() + 1, row.end()), c.kept);
+        AdvTestStation::Exec("UPDATE " + AdvTable(kAdvRollTable) +
+                             " SET FType = 0, FAfterPlay = 0, FMakeOrder = -1, FMakeYear = -1, "
+                             "FMakeCost = 0, FMode = ''");
+    }
+}
+
 TEST_F(AdvRollsWindowTest, AppliedPropertiesReachTheTableAndAFileOutsideIsRefused)
 {
     TAdvRolls& rolls = Open();

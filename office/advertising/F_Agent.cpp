@@ -24,6 +24,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/DayEdit.h"
 #include "platform/ui/RangeEdit.h"
+#include "platform/ui/StoredValue.h"
 
 namespace {
 
@@ -173,8 +174,8 @@ void TFr_Agent::ShowCard(const TAgentCard& card)
     EPassport->setText(QString::fromStdString(card.Passport));
     EAddres->setText(QString::fromStdString(card.Addres));
     EAdd->setText(QString::fromStdString(card.Added));
-    RXMonth->setValue(card.PayMonths);
-    RxProc->setValue(card.PayPercent);
+    ShowStoredNumber(*RXMonth, card.PayMonths);
+    ShowStoredNumber(*RxProc, card.PayPercent);
 }
 
 void TFr_Agent::SBAddClick()
@@ -214,7 +215,7 @@ void TFr_Agent::SBCashClick()
         return;
     }
     const int month = CBMon->currentIndex() + 1;
-    const int months = RXMonth->value();
+    const int months = StoredNumber(*RXMonth);
     TDateTime first = 0, last = 0;
     PayPeriod(month, RxYear->value(), months, first, last);
     TPaySheetTexts texts;
@@ -249,8 +250,8 @@ void TFr_Agent::SBSaveClick()
     card.Passport = EPassport->text().toStdString();
     card.Addres = EAddres->text().toStdString();
     card.Added = EAdd->text().toStdString();
-    card.PayMonths = RXMonth->value();
-    card.PayPercent = RxProc->value();
+    card.PayMonths = StoredNumber(*RXMonth);
+    card.PayPercent = StoredNumber(*RxProc);
     const std::vector<TRowFieldCaption> captions = ShownFieldCaptions({{"FName", EName},
                                                                        {"FBDate", DBirth},
                                                                        {"FWDate", DWork},

@@ -18,6 +18,7 @@
 #include "platform/db/sql/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RangeEdit.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/station/DataBase.h"
 
 namespace {
@@ -153,11 +154,13 @@ TF_AccOrderParm::TF_AccOrderParm(const TAccount& account, TAdvOrderRec& order, Q
 
 void TF_AccOrderParm::ShowParams(const TAccountParams& params)
 {
-    CBPayTable->setCurrentIndex(CBPayTable->findText(QString::fromStdString(params.Grid)));
-    // A discount below one per cent counts as none, as the radio group offers no such choice.
-    const bool discounted = params.Discount >= 1;
+    // A grid the account has no prices for, or a discount outside the editor's 1..100 (below
+    // one per cent), is shown as such and kept unless the user chooses another.
+    ShowStoredItem(*CBPayTable, QString::fromStdString(params.Grid),
+                   QString::fromUtf8("не указана"));
+    const bool discounted = params.Discount != 0;
     (discounted ? RBDiscount : RBNoDiscount)->setChecked(true);
-    EDiscount->setValue(discounted ? params.Discount : 1);
+    ShowStoredNumber(*EDiscount, discounted ? params.Discount : 1);
     ShowDiscount();
 }
 
@@ -168,9 +171,8 @@ void TF_AccOrderParm::ShowDiscount()
 
 void TF_AccOrderParm::SBSaveClick()
 {
-    const double discount = RBDiscount->isChecked() ? EDiscount->value() : 0;
-    const std::string grid =
-        CBPayTable->currentIndex() >= 0 ? CBPayTable->currentText().toStdString() : "";
+    const double discount = RBDiscount->isChecked() ? StoredNumber(*EDiscount) : 0;
+    const std::string grid = StoredItem(*CBPayTable).toStdString();
     TAccountParamsSave result;
     if (!SaveAskingConflicts(
             "заказа " + OrderNumberText(order_.Order, order_.Year),
