@@ -58,6 +58,23 @@ protected:
         WriteToneFile(std::filesystem::path(station.AdvFolder()) / file, tone);
         AdvTestStation::AddRoll("Acme", name, "\\" + file, 20);
     }
+    // Another office saves what spot Spring advertises, through the spot page's own save.
+    static bool OtherOfficeSavesSubject(const char* mode)
+    {
+        return RunInChildProcess([mode] {
+            TAdvCatalogue lists;
+            lists.SetAllFlags();
+            lists.Updater();
+            TAdvRollRec& roll = *lists.FindRoll("Spring");
+            TRollEdit edit;
+            edit.Path = roll.Path;
+            edit.Type = roll.Type;
+            edit.CalcSeconds = roll.CalcSize;
+            edit.Date = roll.Date;
+            edit.Mode = mode;
+            return ApplyRollEdit(roll, edit).saved;
+        });
+    }
     std::vector<std::string> Messages() const
     {
         std::vector<std::string> texts;
@@ -116,28 +133,13 @@ TEST_F(AdvRollsWindowTest, AnArchivedSpotAnOrderUsesIsNotDeleted)
 // subject A was never shown: A is asked again, shown it, and only that answer writes A's.
 TEST_F(AdvRollsWindowTest, ASubjectSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
 {
-    const auto otherOfficeSaves = [](const char* mode) {
-        return RunInChildProcess([mode] {
-            TAdvCatalogue lists;
-            lists.SetAllFlags();
-            lists.Updater();
-            TAdvRollRec& roll = *lists.FindRoll("Spring");
-            TRollEdit edit;
-            edit.Path = roll.Path;
-            edit.Type = roll.Type;
-            edit.CalcSeconds = roll.CalcSize;
-            edit.Date = roll.Date;
-            edit.Mode = mode;
-            return ApplyRollEdit(roll, edit).saved;
-        });
-    };
     const auto stored = [] { return AdvTestStation::Rows(kAdvRollTable, "FMode", "FName")[0][0]; };
     TAdvRolls& rolls = Open();
     ASSERT_TRUE(rolls.FindRoll("Spring"));
-    ASSERT_TRUE(otherOfficeSaves("Кофе"));
+    ASSERT_TRUE(OtherOfficeSavesSubject("Кофе"));
     rolls.CBMode->setCurrentText("Soda");
     station.dialogs.clear();
-    station.dialogs.Answer(mrYes, [&] { ASSERT_TRUE(otherOfficeSaves("Чай")); });
+    station.dialogs.Answer(mrYes, [&] { ASSERT_TRUE(OtherOfficeSavesSubject("Чай")); });
     station.dialogs.Answer(mrYes, [&] {
         EXPECT_EQ(stored(), SqlValue(std::string("Чай"))) << "nothing written meanwhile";
     });
@@ -158,19 +160,7 @@ TEST_F(AdvRollsWindowTest, ASpotReadAgainShowsInTheListToo)
 {
     TAdvRolls& rolls = Open();
     ASSERT_TRUE(rolls.FindRoll("Spring"));
-    ASSERT_TRUE(RunInChildProcess([] {
-        TAdvCatalogue lists;
-        lists.SetAllFlags();
-        lists.Updater();
-        TAdvRollRec& roll = *lists.FindRoll("Spring");
-        TRollEdit edit;
-        edit.Path = roll.Path;
-        edit.Type = roll.Type;
-        edit.CalcSeconds = roll.CalcSize;
-        edit.Date = roll.Date;
-        edit.Mode = "Кофе";
-        return ApplyRollEdit(roll, edit).saved;
-    }));
+    ASSERT_TRUE(OtherOfficeSavesSubject("Кофе"));
     rolls.CBMode->setCurrentText("Soda");
     station.dialogs.clear();
     station.dialogs.Answer(mrNo);
