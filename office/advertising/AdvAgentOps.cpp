@@ -131,11 +131,6 @@ std::string AddAgent(const std::string& typedName, TDateTime today)
     return {};
 }
 
-const std::vector<TRowFieldCaption> AgentFieldCaptions = {
-    {"FName", "Агент"},      {"FBDate", "Дата рождения"}, {"FWDate", "Дата приема на работу"},
-    {"FPhone", "Телефон"},   {"FPassport", "Паспорт"},    {"FAddres", "Адрес"},
-    {"FAdded", "Дополнит."}, {"FPayMon", "Месяцев"},      {"FPayProc", "Процент"}};
-
 TAgentSaveResult SaveAgentCard(const TAgentCard& read, const TAgentCard& card, TRowWrite mode)
 {
     TAgentSaveResult result;

@@ -69,8 +69,6 @@ struct TAgentSaveResult {
     TAgentCard stored;  // the agent's row as it is now stored (saved or in conflict)
     TAgentCard merged;  // in conflict: that row with the user's other changes
 };
-// The card's fields, for the message of a conflict.
-extern const std::vector<TRowFieldCaption> AgentFieldCaptions;
 // Saves the card over the agent as the frame read it (`read`; a rename included): only the
 // fields the user changed from it are written (RowMerge.h).
 TAgentSaveResult SaveAgentCard(const TAgentCard& read, const TAgentCard& card,

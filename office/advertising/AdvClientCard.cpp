@@ -83,19 +83,6 @@ void WriteClientCard(TDataSet& row, const TAdvClientRec& card)
 
 }  // namespace
 
-const std::vector<TRowFieldCaption> ClientFieldCaptions = {{"FShortName", "Краткое название"},
-                                                           {"FName", "Полное название"},
-                                                           {"FFIO", "Ф.И.О. директора"},
-                                                           {"FAddr", "Юридический адрес клиента"},
-                                                           {"FPhone", "Тел."},
-                                                           {"FFax", "FAX"},
-                                                           {"FComment", "Дополнительные сведения"},
-                                                           {"FPayTable", "Сетка оплаты роликов"},
-                                                           {"FDiscount", "Скидка расценок (%)"},
-                                                           {"FOKPO", "INN"},
-                                                           {"FAgent", "Агент по умолчанию"},
-                                                           {"FContract", "Подрядчик"}};
-
 TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& input,
                                  bool createDir, const std::string& advFolder, TRowWrite mode)
 {

@@ -38,9 +38,6 @@ struct TClientSaveResult {
     TAdvClientRec merged;
 };
 
-// The card's fields, for the message of a conflict.
-extern const std::vector<TRowFieldCaption> ClientFieldCaptions;
-
 // Saves the card over `record`, the client as the card read it (an empty short name: a new
 // client, whose row is appended). Of an existing client only the fields the user changed are
 // written, and `record` takes the row as it is then stored (RowMerge.h; with Check, fields

@@ -18,6 +18,7 @@
 #include "office/library/LibraryTables.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RangeEdit.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
 
@@ -169,20 +170,21 @@ void TAClient::LoadInfo(const TAdvClientRec& record)
         EPhone->setText(Q(record.Phone));
         EFAX->setText(Q(record.Fax));
         EComment->setText(Q(record.Comment));
-        RxDiscount->setValue(record.Discount);
+        ShowStoredNumber(*RxDiscount, record.Discount);
         EOKPO->setText(Q(record.OKPO));
         const int contract = record.Contract.empty() ? 0 : CBContract->findText(Q(record.Contract));
         if (contract >= 0)
             CBContract->setCurrentIndex(contract);
         else
             CBContract->setCurrentText(Q(record.Contract));
-        const int agent =
-            record.Agent.empty() ? 0 : CBAgent->findText(Q(record.Agent), Qt::MatchFixedString);
-        CBAgent->setCurrentIndex(agent >= 0 ? agent : 0);
-        CBPayList->setCurrentIndex(CBPayList->findText(Q(record.PayTable)));
+        // An agent or a grid the lists do not hold (gone, or not one of the station's, as the
+        // catalogue's "Default") is shown as such, and kept unless the user chooses another.
+        ShowStoredItem(*CBAgent, Q(record.Agent.empty() ? std::string(NoneItem) : record.Agent), {},
+                       Qt::MatchFixedString);
+        ShowStoredItem(*CBPayList, Q(record.PayTable), QString::fromUtf8("не указана"));
+    } else if (CBPayList->count() > 0) {
+        CBPayList->setCurrentIndex(0);  // a new client's grid, unless the user chooses another
     }
-    if (CBPayList->currentIndex() < 0 && CBPayList->count() > 0)
-        CBPayList->setCurrentIndex(0);
 }
 
 void TAClient::ShowHaveClients()
@@ -209,15 +211,28 @@ void TAClient::SBSaveClick()
     input.Phone = S(EPhone->text());
     input.Fax = S(EFAX->text());
     input.Comment = S(EComment->text());
-    input.PayTable = CBPayList->currentIndex() >= 0 ? S(CBPayList->currentText()) : std::string();
-    input.Discount = RxDiscount->value();
+    input.PayTable = S(StoredItem(*CBPayList));
+    input.Discount = StoredNumber(*RxDiscount);
     input.OKPO = S(EOKPO->text());
-    input.Agent = CBAgent->currentIndex() > 0 ? S(CBAgent->currentText()) : std::string();
+    const std::string agent = S(StoredItem(*CBAgent));
+    input.Agent = agent == NoneItem ? std::string() : agent;
     const std::string contract = S(CBContract->currentText());
     input.Contract = contract == NoneItem ? std::string() : contract;
+    const std::vector<TRowFieldCaption> captions = ShownFieldCaptions({{"FShortName", ESName},
+                                                                       {"FName", EName},
+                                                                       {"FFIO", EFIO},
+                                                                       {"FAddr", EAddres},
+                                                                       {"FPhone", EPhone},
+                                                                       {"FFax", EFAX},
+                                                                       {"FComment", EComment},
+                                                                       {"FPayTable", CBPayList},
+                                                                       {"FDiscount", RxDiscount},
+                                                                       {"FOKPO", EOKPO},
+                                                                       {"FAgent", CBAgent},
+                                                                       {"FContract", CBContract}});
     TClientSaveResult result;
     if (!SaveAskingConflicts(
-            "клиента «" + Record.ShortName + "»", ClientFieldCaptions, [&](const TRowWrite& mode) {
+            "клиента «" + Record.ShortName + "»", captions, [&](const TRowWrite& mode) {
                 result = SaveClientCard(Record, input, CBCreateDir->isChecked(), advFolder_, mode);
                 return result.conflicts;
             })) {
@@ -240,8 +255,9 @@ bool EditAdvClient(const TAdvCatalogue& lists, const std::string& advFolder, TAd
     TAClient card(lists, advFolder);
     card.LoadInfo(record);
     card.ShowHaveClients();
-    if (Dialogs().RunModal(card) != mrOk)
-        return false;
+    const bool saved = Dialogs().RunModal(card) == mrOk;
+    // The card's record is the row as saved, or as read again ("Перечитать") also when the
+    // card was then closed unsaved: the caller's record shows what the card read.
     record.CopyCardFrom(card.Record);
-    return true;
+    return saved;
 }

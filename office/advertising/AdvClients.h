@@ -50,5 +50,6 @@ private:
 };
 
 // Opens the card on the record (an empty short name: a new client); on OK the record takes
-// the saved card. True when saved.
+// the saved card, and a client the card read again ("Перечитать") takes the row as read also
+// when the card is closed unsaved. True when saved.
 bool EditAdvClient(const TAdvCatalogue& lists, const std::string& advFolder, TAdvClientRec& record);

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 
+#include <filesystem>
 #include <optional>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -18,15 +20,17 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
+#include "platform/testing/SourceTree.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/GuardedApplication.h"
 #include "shared/ErrorReport.h"
+#include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
 
-// Another office saves the phone of the only client, from the card's own save.
-bool OtherOfficeSavesPhone(const std::string& phone)
+// Another office saves the phone, or the fax, of the only client, from the card's own save.
+bool OtherOfficeSaves(std::string TClientCardInput::*field, const std::string& value)
 {
     return RunInChildProcess([&] {
         TTable t;
@@ -38,10 +42,17 @@ bool OtherOfficeSavesPhone(const std::string& phone)
         TClientCardInput input;
         input.ShortName = record.ShortName;
         input.Name = record.Name;
-        input.Phone = phone;
+        input.Phone = record.Phone;
         input.Fax = record.Fax;
+        input.PayTable = record.PayTable;
+        input.*field = value;
         return SaveClientCard(record, input, false, "").saved;
     });
+}
+
+bool OtherOfficeSavesPhone(const std::string& phone)
+{
+    return OtherOfficeSaves(&TClientCardInput::Phone, phone);
 }
 
 // "Кофейня Зерно", the only client, with its card open in this office, its folder switch off.
@@ -226,6 +237,131 @@ TEST_F(ClientCardTest, APhoneSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
             EXPECT_EQ(card.EPhone->text().toStdString(), "(495) 555-55-55");
             EXPECT_EQ(card.EFAX->text().toStdString(), "(495) 333-33-33");
         }
+    }
+}
+
+// Office B saved the phone (495) 222-22-22 after office A opened the card; A types
+// (495) 444-44-44 and the fax (495) 333-33-33 and saves; while A's question about the phone
+// is up, B saves the fax (495) 777-77-77. A is asked about the fax, named by its label as the
+// card shows it under the station's language file ("Факс"), and not again about the phone it
+// answered, which still holds the value shown: "Записать" ends the save with A's phone and fax.
+TEST_F(ClientCardTest, AFaxSavedWhileThePhonesQuestionIsUpEndsTheSaveWithTheUsersValues)
+{
+    struct TLanguageGone {
+        ~TLanguageGone() { Lang.reset(); }
+    } languageGone;
+    std::filesystem::copy_file(SourceTreeFolder() / "scripts" / "demo" / "ZMOffice.Russian.lng",
+                               station.home.path() / "ZMOffice.Russian.lng");
+    Lang = std::make_unique<TLanguage>("ZMOffice.");
+    ASSERT_TRUE(Lang->LoadFile("Russian.lng"));
+    ZernoCard open(station.AdvFolder());
+    TAClient& card = *open.card;
+    ASSERT_NO_FATAL_FAILURE(TypeAfterAnotherOfficesPhone(card));
+    station.dialogs.Answer(
+        mrYes, [] { ASSERT_TRUE(OtherOfficeSaves(&TClientCardInput::Fax, "(495) 777-77-77")); });
+    station.dialogs.Answer(mrYes);
+    card.SBSaveClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 3u);
+    const std::string phone = station.dialogs.asked()[1].message.text;
+    const std::string fax = station.dialogs.asked()[2].message.text;
+    EXPECT_NE(phone.find("Тел.: сохранено «(495) 222-22-22», у вас «(495) 444-44-44»"),
+              std::string::npos)
+        << phone;
+    EXPECT_NE(fax.find("Факс: сохранено «(495) 777-77-77», у вас «(495) 333-33-33»"),
+              std::string::npos)
+        << fax;
+    EXPECT_EQ(fax.find("Тел."), std::string::npos) << fax;
+    EXPECT_EQ(card.result(), QDialog::Accepted);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FPhone, FFax"),
+              (std::vector<std::vector<SqlValue>>{
+                  {std::string("(495) 444-44-44"), std::string("(495) 333-33-33")}}));
+}
+
+// Office B saves the phone of "Кофейня Зерно" while office A has its card open; A types another
+// phone, saves, answers "Перечитать" and closes the card unsaved: A's record of the client
+// holds B's phone, as the card showed it.
+TEST_F(ClientCardTest, AClientReadAgainIsKeptByItsRecordWhenTheCardIsClosed)
+{
+    AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvClientTable));
+    AdvTestStation::AddClient("Кофейня Зерно");
+    TAdvCatalogue lists;
+    lists.SetAllFlags();
+    lists.Updater();
+    TAdvClientRec& record = *lists.FindClient("Кофейня Зерно");
+    station.dialogs.clear();
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& card = static_cast<TAClient&>(form);
+        card.CBCreateDir->setChecked(false);
+        EXPECT_TRUE(OtherOfficeSavesPhone("(495) 222-22-22"));
+        card.EPhone->setText("(495) 444-44-44");
+        station.dialogs.Answer(mrYes);  // no price grid: go on without one
+        station.dialogs.Answer(mrNo);   // "Перечитать"
+        card.SBSaveClick();
+        EXPECT_EQ(card.EPhone->text().toStdString(), "(495) 222-22-22");
+        card.reject();
+        return static_cast<TModalResult>(card.result());
+    });
+    EXPECT_FALSE(EditAdvClient(lists, station.AdvFolder(), record));
+    EXPECT_EQ(station.dialogs.asked().size(), 3u) << "the card, the grid and the conflict";
+    EXPECT_EQ(record.Phone, "(495) 222-22-22");
+}
+
+// A client whose price grid is not one of the station's (the catalogue's "Default") or none,
+// whose agent is gone and whose discount lies beyond the card's range: the card shows each as
+// such, and a save of the phone alone writes none of them; the question about the missing
+// grid comes, and a grid the user chooses is written without it.
+TEST_F(ClientCardTest, ACardWritesOnlyWhatTheUserChose)
+{
+    struct Case {
+        const char* name;
+        const char* grid;     // as stored
+        const char* chosen;   // nullptr: left as shown
+        const char* shown;    // the list's text with no grid chosen; "": one chosen
+        const char* written;  // the grid stored after the save
+    };
+    const Case cases[] = {
+        {"not a grid of the station", "Default", nullptr, "Default (нет в списке)", "Default"},
+        {"none", "", nullptr, "не указана", ""},
+        {"a grid of the station", "Сетка", nullptr, "", "Сетка"},
+        {"another chosen", "Default", "Демо тарифы", "Default (нет в списке)", "Демо тарифы"},
+    };
+    for (const char* grid : {"Демо тарифы", "Сетка"})
+        AdvTestStation::AddFlatPriceGrid(grid, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvClientTable));
+        AdvTestStation::AddClient("Своя реклама", "Сидоров");
+        AdvTestStation::Exec("UPDATE " + AdvTable(kAdvClientTable) + " SET FPayTable = '" + c.grid +
+                             "', FDiscount = 150");
+        TAdvCatalogue lists;
+        lists.SetAllFlags();
+        lists.Updater();
+        TAClient card(lists, station.AdvFolder());
+        card.LoadInfo(*lists.FindClient("Своя реклама"));
+        card.CBCreateDir->setChecked(false);
+        EXPECT_EQ(card.CBPayList->currentIndex() < 0, *c.shown != 0);
+        if (*c.shown) {
+            EXPECT_EQ(card.CBPayList->placeholderText().toStdString(), c.shown);
+        }
+        EXPECT_EQ(card.CBAgent->currentIndex(), -1) << "an agent the station no longer has";
+        EXPECT_EQ(card.CBAgent->placeholderText().toStdString(), "Сидоров (нет в списке)");
+        card.EPhone->setText("(495) 444-44-44");
+        if (c.chosen)
+            card.CBPayList->setCurrentIndex(card.CBPayList->findText(QString::fromUtf8(c.chosen)));
+        station.dialogs.clear();
+        station.dialogs.Answer(mrYes);
+        card.SBSaveClick();
+        const bool asked = *c.shown && !c.chosen;
+        ASSERT_EQ(station.dialogs.asked().size(), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_EQ(station.dialogs.asked()[0].message.text,
+                      "Cетка расценок не указана. Продолжить?");
+        }
+        EXPECT_EQ(card.result(), QDialog::Accepted);
+        EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FPhone, FPayTable, FAgent, FDiscount"),
+                  (std::vector<std::vector<SqlValue>>{{std::string("(495) 444-44-44"),
+                                                       std::string(c.written),
+                                                       std::string("Сидоров"), 150.0}}));
     }
 }
 

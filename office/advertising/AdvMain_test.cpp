@@ -27,6 +27,7 @@
 
 #include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvClients.h"
+#include "office/advertising/AdvGrid.h"
 #include "office/advertising/AdvManagerTestStation.h"
 #include "office/advertising/FAdvClient.h"
 #include "office/advertising/FAdvRolls.h"
@@ -506,6 +507,56 @@ TEST_F(AdvMainTest, AnAgentsPhoneSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain
                   std::string::npos)
             << asked[static_cast<size_t>(i)].message.text;
     EXPECT_EQ(stored(), SqlValue(std::string("333-33-33")));
+}
+
+// Office B saves the phone of agent Petrov after office A showed him; A types another phone,
+// saves and answers "Перечитать": the card and the list of agents both show B's phone.
+TEST_F(AdvMainTest, AnAgentReadAgainShowsInTheListToo)
+{
+    ASSERT_EQ(AddAgent("Petrov", EncodeDate(2026, 3, 1)), "");
+    TFAdvMain& window = Open();
+    window.PC->setCurrentWidget(window.Fr_Agent);
+    TFr_Agent& agents = *window.Fr_Agent;
+    ASSERT_EQ(agents.SelectedAgent(), "Petrov");
+    ASSERT_TRUE(RunInChildProcess([] {
+        TAgentCard read;
+        if (!ReadAgentCard("Petrov", read))
+            return false;
+        TAgentCard card = read;
+        card.Phone = "111-11-11";
+        return SaveAgentCard(read, card).state == TAgentSave::Saved;
+    }));
+    agents.EPhone->setText("333-33-33");
+    station.dialogs.Answer(mrNo);
+    agents.SBSaveClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(agents.EPhone->text().toStdString(), "111-11-11");
+    const int row = SelectedDataRow(*agents.ListAgent) + 1;
+    EXPECT_EQ(agents.ListAgent->Cells(0, row), "Petrov");
+    EXPECT_EQ(agents.ListAgent->Cells(2, row), "111-11-11");
+}
+
+// An agent whose months and per cent lie outside the card's ranges (none given, above a
+// hundred): the card shows no months and the per cent the agent is paid by (10), and a save of
+// the phone alone keeps both as stored.
+TEST_F(AdvMainTest, AnAgentsPayTheCardCannotHoldIsKeptBySaving)
+{
+    ASSERT_EQ(AddAgent("Petrov", EncodeDate(2026, 3, 1)), "");
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvAgentTable) + " SET FPayMon = 0, FPayProc = 150");
+    TFAdvMain& window = Open();
+    window.PC->setCurrentWidget(window.Fr_Agent);
+    TFr_Agent& agents = *window.Fr_Agent;
+    ASSERT_EQ(agents.SelectedAgent(), "Petrov");
+    const auto shown = [](const QSpinBox& edit) {
+        return edit.findChild<QLineEdit*>()->text().trimmed().toStdString();
+    };
+    EXPECT_EQ(shown(*agents.RXMonth), "");
+    EXPECT_EQ(shown(*agents.RxProc), "10");
+    agents.EPhone->setText("333-33-33");
+    agents.SBSaveClick();
+    EXPECT_TRUE(station.dialogs.asked().empty());
+    EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FPhone, FPayMon, FPayProc")[0],
+              (std::vector<SqlValue>{std::string("333-33-33"), int64_t{0}, int64_t{150}}));
 }
 
 // "Зарплата за" asks once a click, whether agents were added on the page or not: before any

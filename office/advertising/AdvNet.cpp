@@ -36,6 +36,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/DisabledWhile.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/StoredValue.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/ZM_Grids.h"
@@ -449,7 +450,11 @@ void TAdvNet::ShowWorkRow()
     if (index < 0)
         LBShapes->clearSelection();
     const size_t mode = static_cast<size_t>(CBExclusion->currentIndex() + 1);
-    CBExclusionShape->setCurrentIndex(FindAdvShape(shapes_, work_.Shapes[mode]) + 1);
+    // A template gone is shown as such; the row keeps it until the user chooses another.
+    const std::string& shape = work_.Shapes[mode];
+    ShowStoredItem(*CBExclusionShape,
+                   shape.empty() ? CBExclusionShape->itemText(0) : QString::fromStdString(shape),
+                   {}, Qt::MatchFixedString);
     loading_ = false;
     ShowModified();
 }

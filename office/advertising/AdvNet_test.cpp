@@ -133,6 +133,26 @@ TEST_F(AdvNetWindowTest, ATemplateMadeInTheEditorIsPlacedOverTheWeekAndMoved)
               9 * Hour + 45 * Minute);
 }
 
+// A template whose announcement group is gone from the station (or whose fill order has no
+// item): the editor shows each as such, and a save of a new length alone keeps them.
+TEST_F(AdvNetWindowTest, ATemplatesChoiceTheEditorCannotShowIsKeptBySaving)
+{
+    TAdvShapeRec shape = NewAdvShape("Утро");
+    shape.FAnn = "Пропавшая";
+    WriteAdvShape(shape);
+    TFrAdvShape editor;
+    editor.SelectShape("Утро");
+    EXPECT_EQ(editor.CBAnn->currentIndex(), -1);
+    EXPECT_EQ(editor.CBAnn->placeholderText().toStdString(), "Пропавшая (нет в списке)");
+    editor.ESize->setTime(QTime(0, 2, 30));
+    ASSERT_TRUE(editor.SBSaveClick());
+    TAdvShapeList stored;
+    LoadAdvShapes(stored);
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].FSize, 2 * Minute + 30000);
+    EXPECT_EQ(stored[0].FAnn, "Пропавшая");
+}
+
 // A button that opens a window, pressed while another workplace holds the table the window
 // reads as it opens: the opening fails with the error report, and the button is not left
 // disabled by it, so that it opens the window once the table is free.

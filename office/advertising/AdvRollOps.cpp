@@ -255,23 +255,6 @@ TDateTime EarliestRollDate()
     return EncodeDate(2000, 1, 1);
 }
 
-const std::vector<TRowFieldCaption> RollFieldCaptions =
-    WithSoundFieldCaptions({{"FClient", "Клиент"},
-                            {"FPath", "Файл"},
-                            {"FType", "Тип ролика"},
-                            {"FMode", "Что рекламирует"},
-                            {"FAnnouncer", "Диктор"},
-                            {"FAuthor", "Автор музыки"},
-                            {"FProducer", "Изготовитель"},
-                            {"FCalcSize", "Расчетное время"},
-                            {"FDate", "Дата поступления"},
-                            {"FAfterPlay", "После выхода"},
-                            {"FMakeCost", "Стоимость изготовления"},
-                            {"FMakeOrder", "Изготовление, заказ"},
-                            {"FMakeYear", "Изготовление, год заказа"},
-                            {"FDenied", "Запрет"},
-                            {"FSize", "Длина"}});
-
 TRollApplyResult ApplyRollEdit(TAdvRollRec& roll, const TRollEdit& edit, TRowWrite mode)
 {
     TRollApplyResult result;

@@ -69,8 +69,6 @@ struct TRollApplyResult {
     TAdvRollRec stored;
     TAdvRollRec merged;
 };
-// The spot page's properties, for the message of a conflict.
-extern const std::vector<TRowFieldCaption> RollFieldCaptions;
 // Writes the edited properties into the spot's row (located by name without regard to case)
 // and the record: the path without quotes, a calculated length of at least 1 s, texts trimmed
 // and cut, an arrival date of at least 01.01.2000, no production order as -1/-1 with cost 0.

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "office/minilists/MinilistModel.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/Engine.h"
 #include "shared/station/AdvFollow.h"
 
@@ -157,12 +158,10 @@ void FillChoiceBox(QComboBox& box, const char* first, const std::vector<std::str
 
 void SelectChoice(QComboBox& box, const std::string& text)
 {
-    const int index =
-        text.empty() ? 0 : box.findText(QString::fromStdString(text), Qt::MatchExactly);
-    box.setCurrentIndex(index > 0 ? index : 0);
+    ShowStoredItem(box, text.empty() ? box.itemText(0) : QString::fromStdString(text), {});
 }
 
 std::string ChoiceText(const QComboBox& box)
 {
-    return box.currentIndex() > 0 ? box.currentText().toStdString() : std::string();
+    return box.currentIndex() == 0 ? std::string() : StoredItem(box).toStdString();
 }

@@ -30,10 +30,11 @@ int16_t DeniedModes(const QListWidget& list);
 
 // A choice list whose first item stands for "nothing" (stored as an empty text).
 QComboBox* NewChoiceBox(QWidget* parent, const char* name);
-// Refills it with the first item and the values, keeping the chosen text when it is still
-// there.
+// Refills it with the first item and the values, keeping the chosen text.
 void FillChoiceBox(QComboBox& box, const char* first, const std::vector<std::string>& values);
-// Selects the item of that text; the first item when there is none (or the text is empty).
+// Selects the item of that text (the first item for an empty text); a stored text the box
+// does not offer (a group or a template gone) is shown as such and kept until the user
+// chooses another (platform/ui/StoredValue.h).
 void SelectChoice(QComboBox& box, const std::string& text);
 // The chosen text; empty for the first item.
 std::string ChoiceText(const QComboBox& box);

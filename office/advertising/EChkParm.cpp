@@ -21,6 +21,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StoredValue.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ void TEChkForm::LoadData(const std::string& name)
     EFile->setText(QString::fromStdString(sample.FPath));
     if (IsKind(sample.FPath, ".WAV"))
         TBFide->setValue(sample.FFide);
-    EDelay->setValue(sample.FDelay);
-    CBMethod->setCurrentIndex(sample.FMethod);
+    ShowStoredNumber(*EDelay, sample.FDelay);
+    ShowStoredIndex(*CBMethod, sample.FMethod);
     CBEnable->setChecked(sample.FEnableAdv);
     Changed();
 }
@@ -148,9 +149,9 @@ TSampleRec TEChkForm::Typed() const
     sample.FType = kind_;
     sample.FPath = AnsiUpperCase(TypedSampleText(EFile->text().toStdString()));
     sample.FEnableAdv = kind_ < 2 && CBEnable->isChecked();
-    sample.FDelay = EDelay->value();
+    sample.FDelay = StoredNumber(*EDelay);
     sample.FFide = TBFide->value();
-    sample.FMethod = CBMethod->currentIndex();
+    sample.FMethod = StoredIndex(*CBMethod);
     return sample;
 }
 

@@ -32,11 +32,15 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/RangeEdit.h"
+#include "platform/ui/StoredValue.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/station/AdvFollow.h"
 
 namespace {
+
+// The column of the spot list showing the modes a spot is denied in.
+constexpr int DeniedColumn = 7;
 
 QString Q(const std::string& text)
 {
@@ -167,7 +171,7 @@ TAdvRolls::TAdvRolls(TAdvCatalogue& lists, QWidget* parent)
         if (roll && col == 1) {
             const TColor color = GetAdvTypeColor(roll->Type);
             GridDrawCellText(grid, col, row, rect, color, ContrastTextColor(color), 0.9, 0, 2);
-        } else if (roll && col == 7) {
+        } else if (roll && col == DeniedColumn) {
             GridDrawCellText(grid, col, row, rect, clWhite, clBlack, 0, 0, 2);
             for (int m = 0; m < static_cast<int>(SpecialModes.size()); ++m) {
                 const TRect box{rect.Left + 2 + m * 10, rect.Top + 2, rect.Left + 2 + m * 10 + 9,
@@ -299,14 +303,20 @@ void TAdvRolls::ChangeSort()
 
 void TAdvRolls::ShowRolls()
 {
+    ShowRollList();
+    SGListRollClick();
+}
+
+void TAdvRolls::ShowRollList()
+{
     TGridRows rows;
     for (const TAdvRollRec* roll : shown_)
         rows.push_back({roll->Name, GetAdvTypeShortName(roll->Type),
                         roll->Date >= 1 ? FormatDateTime("dd.mm.yy", roll->Date) : std::string(),
                         roll->Mode, roll->Announcer, SecondsToText(roll->Size),
                         SecondsToText(roll->CalcSize), ""});
+    const QSignalBlocker blocker(SGListRoll);
     FillAdvGrid(*SGListRoll, rows);
-    SGListRollClick();
 }
 
 void TAdvRolls::ForgetRecords(TAdvRecordKinds going)
@@ -377,28 +387,30 @@ void TAdvRolls::ShowRollValues(const TAdvRollRec* roll)
             edit->clear();
         for (QComboBox* box : {CBMode, CBDictor, CBAuthor, CBProducer})
             box->setCurrentText({});
-        CBType->setCurrentIndex(-1);
-        CBAfterPlay->setCurrentIndex(-1);
-        CBMakeOrder->setCurrentIndex(-1);
+        for (QComboBox* box : {CBType, CBAfterPlay, CBMakeOrder}) {
+            box->setCurrentIndex(-1);
+            box->setPlaceholderText({});
+        }
         RxMakeCost->setValue(0);
         SetDeniedModes(*RxDeniedMode, 0);
     } else {
         EName->setText(Q(roll->Name));
         EPath->setText(Q(roll->Path));
-        CBType->setCurrentIndex(std::min<int>(roll->Type, CBType->count() - 1));
+        // A type, an action or a production order the boxes have no item for is shown as
+        // such and kept unless the user chooses another.
+        ShowStoredIndex(*CBType, roll->Type);
         CBMode->setCurrentText(Q(roll->Mode));
         CBDictor->setCurrentText(Q(roll->Announcer));
         CBAuthor->setCurrentText(Q(roll->Author));
         CBProducer->setCurrentText(Q(roll->Producer));
-        CBAfterPlay->setCurrentIndex(std::min<int>(roll->AfterPlay, CBAfterPlay->count() - 1));
-        ETime->setValue(roll->CalcSize);
+        ShowStoredIndex(*CBAfterPlay, roll->AfterPlay);
+        ShowStoredNumber(*ETime, roll->CalcSize);
         EDate->setDate(ToQDate(roll->Date >= 1 ? roll->Date : Date()));
         RxMakeCost->setValue(roll->MakeCost.AsDouble());
-        const int item =
-            roll->MakeOrder > 0
-                ? CBMakeOrder->findText(Q(OrderNumberText(roll->MakeOrder, roll->MakeYear)))
-                : 0;
-        CBMakeOrder->setCurrentIndex(std::max(item, 0));
+        ShowStoredItem(*CBMakeOrder,
+                       roll->MakeOrder > 0 ? Q(OrderNumberText(roll->MakeOrder, roll->MakeYear))
+                                           : CBMakeOrder->itemText(0),
+                       {});
         SetDeniedModes(*RxDeniedMode, roll->Denied);
     }
     filling_ = false;
@@ -422,9 +434,9 @@ TRollEdit TAdvRolls::EditOfControls() const
 {
     TRollEdit edit;
     edit.Path = S(EPath->text());
-    edit.Type = std::max(CBType->currentIndex(), 0);
-    edit.CalcSeconds = ETime->value();
-    edit.AfterPlay = std::max(CBAfterPlay->currentIndex(), 0);
+    edit.Type = std::max(StoredIndex(*CBType), 0);
+    edit.CalcSeconds = StoredNumber(*ETime);
+    edit.AfterPlay = std::max(StoredIndex(*CBAfterPlay), 0);
     edit.Mode = S(CBMode->currentText());
     edit.Announcer = S(CBDictor->currentText());
     edit.Author = S(CBAuthor->currentText());
@@ -433,6 +445,10 @@ TRollEdit TAdvRolls::EditOfControls() const
     const int item = CBMakeOrder->currentIndex();
     if (item > 0 && item <= static_cast<int>(makeOrders_.size())) {
         edit.MakeOrder = makeOrders_[static_cast<size_t>(item - 1)];
+        edit.MakeCost = RoundMoney(RxMakeCost->value());
+    } else if (item < 0 && selected_ && selected_->MakeOrder > 0) {
+        // The spot's production order, not among the choices, left as shown.
+        edit.MakeOrder = TOrderKey{selected_->MakeOrder, selected_->MakeYear};
         edit.MakeCost = RoundMoney(RxMakeCost->value());
     }
     edit.Denied = DeniedModes(*RxDeniedMode);
@@ -445,7 +461,7 @@ void TAdvRolls::CBTypeChange()
         return;
     if (const auto order = TypeChangeRefusal(selected_->Name)) {
         filling_ = true;
-        CBType->setCurrentIndex(std::min<int>(selected_->Type, CBType->count() - 1));
+        ShowStoredIndex(*CBType, selected_->Type);
         filling_ = false;
         texts_->Dialog("ErrChange", mtError, mbOKOnly,
                        "Тип ролика нельзя изменить: он назначен в заказе %s", {*order});
@@ -463,7 +479,22 @@ void TAdvRolls::SBSaveClick()
     // The catalogue may be read again while a question is up: the spot is chosen anew then,
     // and its save ends.
     const std::string record = "ролика «" + selected_->Name + "»";
-    const bool written = SaveAskingConflicts(record, RollFieldCaptions, [&](const TRowWrite& mode) {
+    // The production cost and order share their row's label; the modes denied are shown in the
+    // list's column.
+    std::vector<TRowFieldCaption> captions = ShownFieldCaptions({{"FPath", EPath},
+                                                                 {"FType", CBType},
+                                                                 {"FMode", CBMode},
+                                                                 {"FAnnouncer", CBDictor},
+                                                                 {"FAuthor", CBAuthor},
+                                                                 {"FProducer", CBProducer},
+                                                                 {"FCalcSize", ETime},
+                                                                 {"FDate", EDate},
+                                                                 {"FAfterPlay", CBAfterPlay},
+                                                                 {"FMakeCost", RxMakeCost},
+                                                                 {"FMakeOrder", CBMakeOrder},
+                                                                 {"FMakeYear", CBMakeOrder}});
+    captions.push_back({"FDenied", SGListRoll->Cells(DeniedColumn, 0)});
+    const bool written = SaveAskingConflicts(record, captions, [&](const TRowWrite& mode) {
         if (!selected_)
             return std::vector<TRowConflict>{};
         result = ApplyRollEdit(*selected_, edit, mode);
@@ -473,6 +504,7 @@ void TAdvRolls::SBSaveClick()
         return;
     if (!written) {
         *selected_ = result.stored;
+        ShowRollList();  // the list shows the spot as read again too
         ShowRollValues(&result.merged);
         SetModified();
         return;
@@ -634,10 +666,11 @@ void TAdvRolls::SBSetMixClick()
     const TMixParams read = item.Mix;
     if (EditMixModal(item, true, true, SharedPlayer())) {
         TRollMixSave saved;
-        SaveAskingConflicts("ролика «" + name + "»", RollFieldCaptions, [&](const TRowWrite& mode) {
-            saved = SaveRollItem(name, read, item.Mix, mode);
-            return saved.conflicts;
-        });
+        SaveAskingConflicts("ролика «" + name + "»", WithSoundFieldCaptions({{"FSize", "Длина"}}),
+                            [&](const TRowWrite& mode) {
+                                saved = SaveRollItem(name, read, item.Mix, mode);
+                                return saved.conflicts;
+                            });
         if (!saved.saved && saved.conflicts.empty()) {
             texts_->Dialog("RecRemoved", mtError, mbOKOnly, "Запись ролика не найдена");
             // The edits were not written: the list keeps the length of the values last stored.

@@ -95,6 +95,8 @@ public:
 
 private:
     void ShowRolls();
+    // The spot list from the records shown, the selection kept.
+    void ShowRollList();
     void ShowRollParm();
     // The property boxes for the spot (none: emptied), without counting as an edit.
     void ShowRollValues(const TAdvRollRec* roll);

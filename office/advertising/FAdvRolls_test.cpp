@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "office/advertising/AdvGrid.h"
 #include "office/advertising/AdvMain.h"
 #include "office/advertising/AdvManagerTestStation.h"
 #include "office/advertising/AdvRollOps.h"
@@ -56,6 +57,23 @@ protected:
         tone.seconds = 20;
         WriteToneFile(std::filesystem::path(station.AdvFolder()) / file, tone);
         AdvTestStation::AddRoll("Acme", name, "\\" + file, 20);
+    }
+    // Another office saves what spot Spring advertises, through the spot page's own save.
+    static bool OtherOfficeSavesSubject(const char* mode)
+    {
+        return RunInChildProcess([mode] {
+            TAdvCatalogue lists;
+            lists.SetAllFlags();
+            lists.Updater();
+            TAdvRollRec& roll = *lists.FindRoll("Spring");
+            TRollEdit edit;
+            edit.Path = roll.Path;
+            edit.Type = roll.Type;
+            edit.CalcSeconds = roll.CalcSize;
+            edit.Date = roll.Date;
+            edit.Mode = mode;
+            return ApplyRollEdit(roll, edit).saved;
+        });
     }
     std::vector<std::string> Messages() const
     {
@@ -115,28 +133,13 @@ TEST_F(AdvRollsWindowTest, AnArchivedSpotAnOrderUsesIsNotDeleted)
 // subject A was never shown: A is asked again, shown it, and only that answer writes A's.
 TEST_F(AdvRollsWindowTest, ASubjectSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
 {
-    const auto otherOfficeSaves = [](const char* mode) {
-        return RunInChildProcess([mode] {
-            TAdvCatalogue lists;
-            lists.SetAllFlags();
-            lists.Updater();
-            TAdvRollRec& roll = *lists.FindRoll("Spring");
-            TRollEdit edit;
-            edit.Path = roll.Path;
-            edit.Type = roll.Type;
-            edit.CalcSeconds = roll.CalcSize;
-            edit.Date = roll.Date;
-            edit.Mode = mode;
-            return ApplyRollEdit(roll, edit).saved;
-        });
-    };
     const auto stored = [] { return AdvTestStation::Rows(kAdvRollTable, "FMode", "FName")[0][0]; };
     TAdvRolls& rolls = Open();
     ASSERT_TRUE(rolls.FindRoll("Spring"));
-    ASSERT_TRUE(otherOfficeSaves("Кофе"));
+    ASSERT_TRUE(OtherOfficeSavesSubject("Кофе"));
     rolls.CBMode->setCurrentText("Soda");
     station.dialogs.clear();
-    station.dialogs.Answer(mrYes, [&] { ASSERT_TRUE(otherOfficeSaves("Чай")); });
+    station.dialogs.Answer(mrYes, [&] { ASSERT_TRUE(OtherOfficeSavesSubject("Чай")); });
     station.dialogs.Answer(mrYes, [&] {
         EXPECT_EQ(stored(), SqlValue(std::string("Чай"))) << "nothing written meanwhile";
     });
@@ -149,6 +152,70 @@ TEST_F(AdvRollsWindowTest, ASubjectSavedAgainWhileTheQuestionIsUpIsAskedAboutAga
                   std::string::npos)
             << told[static_cast<size_t>(i)];
     EXPECT_EQ(stored(), SqlValue(std::string("Soda")));
+}
+
+// Office B saves the subject of spot Spring after office A showed it; A types another,
+// applies and answers "Перечитать": the properties and the list of spots both show B's.
+TEST_F(AdvRollsWindowTest, ASpotReadAgainShowsInTheListToo)
+{
+    TAdvRolls& rolls = Open();
+    ASSERT_TRUE(rolls.FindRoll("Spring"));
+    ASSERT_TRUE(OtherOfficeSavesSubject("Кофе"));
+    rolls.CBMode->setCurrentText("Soda");
+    station.dialogs.clear();
+    station.dialogs.Answer(mrNo);
+    rolls.SBSaveClick();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(rolls.CBMode->currentText().toStdString(), "Кофе");
+    const int row = SelectedDataRow(*rolls.SGListRoll) + 1;
+    EXPECT_EQ(rolls.SGListRoll->Cells(0, row), "Spring");
+    EXPECT_EQ(rolls.SGListRoll->Cells(3, row), "Кофе");
+}
+
+// A spot whose type or after-play action the boxes have no item for, or whose production order
+// is not among the choices (an order of last year, gone from the list): the boxes show each as
+// such, and applying a new subject alone writes none of them.
+TEST_F(AdvRollsWindowTest, PropertiesTheBoxesCannotShowAreKeptByApplying)
+{
+    struct Case {
+        const char* name;
+        const char* set;  // the stored values
+        const char* columns;
+        std::vector<SqlValue> kept;
+    };
+    const Case cases[] = {
+        {"a type without an item", "FType = 9", "FType", {int64_t{9}}},
+        {"an action without an item", "FAfterPlay = 7", "FAfterPlay", {int64_t{7}}},
+        {"a production order not among the choices",
+         "FMakeOrder = 5, FMakeYear = 2020, FMakeCost = 150",
+         "FMakeOrder, FMakeYear, FMakeCost",
+         {int64_t{5}, int64_t{2020}, 150.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvTestStation::Exec("UPDATE " + AdvTable(kAdvRollTable) + " SET " + c.set +
+                             " WHERE FName = 'Spring'");
+        CloseAdvManager();
+        TAdvRolls& rolls = Open();
+        ASSERT_TRUE(rolls.FindRoll("Spring"));
+        const QComboBox* box = std::string(c.columns) == "FType"        ? rolls.CBType
+                               : std::string(c.columns) == "FAfterPlay" ? rolls.CBAfterPlay
+                                                                        : rolls.CBMakeOrder;
+        EXPECT_EQ(box->currentIndex(), -1);
+        EXPECT_NE(box->placeholderText().indexOf(QString::fromUtf8("нет в списке")), -1)
+            << box->placeholderText().toStdString();
+        rolls.CBMode->setCurrentText("Soda");
+        station.dialogs.clear();
+        rolls.SBSaveClick();
+        EXPECT_TRUE(Messages().empty());
+        const auto row =
+            AdvTestStation::Rows(kAdvRollTable, std::string("FMode, ") + c.columns, "FName")[0];
+        EXPECT_EQ(row[0], SqlValue(std::string("Soda")));
+        EXPECT_EQ(std::vector<SqlValue>(row.begin() + 1, row.end()), c.kept);
+        AdvTestStation::Exec("UPDATE " + AdvTable(kAdvRollTable) +
+                             " SET FType = 0, FAfterPlay = 0, FMakeOrder = -1, FMakeYear = -1, "
+                             "FMakeCost = 0, FMode = ''");
+    }
 }
 
 TEST_F(AdvRollsWindowTest, AppliedPropertiesReachTheTableAndAFileOutsideIsRefused)
@@ -307,7 +374,7 @@ TEST_F(AdvRollsWindowTest, AMarkupSavedAgainWhileTheQuestionIsUpIsAskedAboutAgai
     rolls.SBSetMixClick();
     const std::vector<std::string> told = Messages();
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_NE(told[0].find("Микс окончания: сохранено"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("Микс: сохранено"), std::string::npos) << told[0];
     EXPECT_NE(told[1], told[0]) << "the new value is shown";
     EXPECT_FLOAT_EQ(mixOut(), 5);
 }

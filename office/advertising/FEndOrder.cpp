@@ -12,6 +12,13 @@
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Dialogs.h"
 
+namespace {
+
+// The column of the due orders' grid in which each order's reminder is chosen.
+constexpr int RemindColumn = 5;
+
+}  // namespace
+
 TFrEndOrder::TFrEndOrder(TAdvCatalogue& lists, FindOrder find, std::function<void()> refresh,
                          QWidget* parent)
     : QDialog(parent), lists_(lists), find_(std::move(find)), refresh_(std::move(refresh))
@@ -123,7 +130,7 @@ void TFrEndOrder::SGFinishClick()
         CBRemind->hide();
         return;
     }
-    const TRect cell = SGFinish->CellRect(5, row + 1);
+    const TRect cell = SGFinish->CellRect(RemindColumn, row + 1);
     CBRemind->setGeometry(cell.Left, cell.Top, cell.Right - cell.Left,
                           std::max(cell.Bottom - cell.Top, CBRemind->sizeHint().height()));
     CBRemind->setCurrentIndex(RemindChoice(due_[static_cast<size_t>(row)]->Remind));
@@ -139,13 +146,14 @@ void TFrEndOrder::CBRemindChange(int index)
     for (TAdvOrderRec& copy : ends_.Due)
         if (&copy == selected)
             copy.Remind = static_cast<int8_t>(index - 1);
-    SGFinish->SetCells(5, row + 1, RemindCell(index));
+    SGFinish->SetCells(RemindColumn, row + 1, RemindCell(index));
 }
 
 void TFrEndOrder::SBSaveClick()
 {
     TEndOrdersSave result;
-    if (!SaveAskingConflicts("напоминаний об окончании заказов", {{"FRemind", "Напомнить"}},
+    if (!SaveAskingConflicts("напоминаний об окончании заказов",
+                             {{"FRemind", SGFinish->Cells(RemindColumn, 0)}},
                              [&](const TRowWrite& mode) {
                                  result = SaveEndOrders(lists_, ends_.Due, mode);
                                  return result.conflicts;

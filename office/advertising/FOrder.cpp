@@ -26,6 +26,7 @@
 #include "office/library/LibraryTables.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/RangeEdit.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/Engine.h"
 #include "shared/ErrorReport.h"
 
@@ -268,7 +269,7 @@ void TFr_Order::ShowOrderSets()
     EAgent->setText(current_->Agent ? QString::fromStdString(*current_->Agent) : QString());
     CBWngEndOrder->setVisible(true);
     EWngEndOrder->blockSignals(true);
-    EWngEndOrder->setValue(std::max<int>(current_->Remind, 0));
+    ShowStoredNumber(*EWngEndOrder, std::max<int>(current_->Remind, 0));
     EWngEndOrder->blockSignals(false);
     CBWngEndOrder->blockSignals(true);
     CBWngEndOrder->setChecked(current_->Remind >= 0);
@@ -323,8 +324,9 @@ void TFr_Order::CBWngEndOrderClick()
 
 void TFr_Order::CanShowSaveRemind()
 {
-    SBSaveRemind->setVisible(current_ && CalcRemind(CBWngEndOrder->isChecked(),
-                                                    EWngEndOrder->value()) != current_->Remind);
+    SBSaveRemind->setVisible(current_ &&
+                             CalcRemind(CBWngEndOrder->isChecked(), StoredNumber(*EWngEndOrder)) !=
+                                 current_->Remind);
 }
 
 void TFr_Order::SBSaveRemindClick()
@@ -332,7 +334,8 @@ void TFr_Order::SBSaveRemindClick()
     if (!current_)
         return;
     try {
-        SaveOrderRemind(*current_, CalcRemind(CBWngEndOrder->isChecked(), EWngEndOrder->value()));
+        SaveOrderRemind(*current_,
+                        CalcRemind(CBWngEndOrder->isChecked(), StoredNumber(*EWngEndOrder)));
     } catch (const std::exception& error) {
         LibraryMessage("Напоминание об окончании заказа не сохранено: " + FailureText(error));
     }

@@ -24,6 +24,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/DayEdit.h"
 #include "platform/ui/RangeEdit.h"
+#include "platform/ui/StoredValue.h"
 
 namespace {
 
@@ -124,12 +125,18 @@ TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), li
 void TFr_Agent::ViewAgent()
 {
     agents_ = ReadAgents();
+    ShowAgentList();
+    ListAgentClick();
+}
+
+void TFr_Agent::ShowAgentList()
+{
     TGridRows rows;
     for (const TAgentRow& agent : agents_)
         rows.push_back({agent.Name, std::to_string(agent.Orders), agent.Phone,
                         agent.WorkDate >= 1 ? DateToStr(agent.WorkDate) : std::string()});
+    const QSignalBlocker blocker(ListAgent);
     FillAdvGrid(*ListAgent, rows);
-    ListAgentClick();
 }
 
 void TFr_Agent::ListAgentClick()
@@ -167,8 +174,8 @@ void TFr_Agent::ShowCard(const TAgentCard& card)
     EPassport->setText(QString::fromStdString(card.Passport));
     EAddres->setText(QString::fromStdString(card.Addres));
     EAdd->setText(QString::fromStdString(card.Added));
-    RXMonth->setValue(card.PayMonths);
-    RxProc->setValue(card.PayPercent);
+    ShowStoredNumber(*RXMonth, card.PayMonths);
+    ShowStoredNumber(*RxProc, card.PayPercent);
 }
 
 void TFr_Agent::SBAddClick()
@@ -208,7 +215,7 @@ void TFr_Agent::SBCashClick()
         return;
     }
     const int month = CBMon->currentIndex() + 1;
-    const int months = RXMonth->value();
+    const int months = StoredNumber(*RXMonth);
     TDateTime first = 0, last = 0;
     PayPeriod(month, RxYear->value(), months, first, last);
     TPaySheetTexts texts;
@@ -243,16 +250,31 @@ void TFr_Agent::SBSaveClick()
     card.Passport = EPassport->text().toStdString();
     card.Addres = EAddres->text().toStdString();
     card.Added = EAdd->text().toStdString();
-    card.PayMonths = RXMonth->value();
-    card.PayPercent = RxProc->value();
+    card.PayMonths = StoredNumber(*RXMonth);
+    card.PayPercent = StoredNumber(*RxProc);
+    const std::vector<TRowFieldCaption> captions = ShownFieldCaptions({{"FName", EName},
+                                                                       {"FBDate", DBirth},
+                                                                       {"FWDate", DWork},
+                                                                       {"FPhone", EPhone},
+                                                                       {"FPassport", EPassport},
+                                                                       {"FAddres", EAddres},
+                                                                       {"FAdded", EAdd},
+                                                                       {"FPayMon", RXMonth},
+                                                                       {"FPayProc", RxProc}});
     TAgentSaveResult result;
-    if (!SaveAskingConflicts("агента «" + read_.Name + "»", AgentFieldCaptions,
-                             [&](const TRowWrite& mode) {
-                                 result = SaveAgentCard(read_, card, mode);
-                                 return result.conflicts;
-                             })) {
+    if (!SaveAskingConflicts("агента «" + read_.Name + "»", captions, [&](const TRowWrite& mode) {
+            result = SaveAgentCard(read_, card, mode);
+            return result.conflicts;
+        })) {
         read_ = result.stored;
         ShowCard(result.merged);
+        // The list shows the agent as read again too.
+        for (TAgentRow& agent : agents_)
+            if (agent.Name == read_.Name) {
+                agent.Phone = read_.Phone;
+                agent.WorkDate = read_.WorkDate;
+            }
+        ShowAgentList();
         return;
     }
     if (result.state == TAgentSave::Refused) {

@@ -54,6 +54,8 @@ public:
 
 private:
     void ShowCard(const TAgentCard& card);
+    // The agents' list from `agents_`, the selection kept.
+    void ShowAgentList();
 
     TAdvCatalogue& lists_;
     std::vector<TAgentRow> agents_;

@@ -27,6 +27,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DisabledWhile.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/StoredValue.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/station/AdvFollow.h"
@@ -360,7 +361,7 @@ void TFrAdvShape::FullData()
     CBNoFree2->setChecked(shape.FNoFree2);
     CBCommonOut->setChecked(shape.FCommonOut);
     SelectChoice(*CBFree, shape.FFreeG);
-    CBFreeOrder->setCurrentIndex(shape.FFreeOrder);
+    ShowStoredIndex(*CBFreeOrder, shape.FFreeOrder);
     SelectChoice(*CBEnd2, shape.FEnd2G);
     SelectChoice(*CBAnn, shape.FAnn);
     SelectChoice(*CBAnn2, shape.FAnn2);
@@ -412,7 +413,7 @@ void TFrAdvShape::Edited()
     shape.FNoFree2 = CBNoFree2->isChecked();
     shape.FCommonOut = CBCommonOut->isChecked();
     shape.FFreeG = ChoiceText(*CBFree);
-    shape.FFreeOrder = static_cast<uint8_t>(std::max(0, CBFreeOrder->currentIndex()));
+    shape.FFreeOrder = static_cast<uint8_t>(std::max(0, StoredIndex(*CBFreeOrder)));
     shape.FEnd2G = ChoiceText(*CBEnd2);
     shape.FAnn = ChoiceText(*CBAnn);
     shape.FAnn2 = ChoiceText(*CBAnn2);

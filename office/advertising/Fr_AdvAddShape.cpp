@@ -19,6 +19,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/StoredValue.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ QSpinBox* NewSpin(QWidget* parent, const char* name, int low, int high, const ch
     spin->setToolTip(QString::fromUtf8(hint));
     return spin;
 }
+
+// The kind of sources a box of names offers.
+constexpr const char* SourceKindProperty = "sourceKind";
 
 // The kind of a box that offers "Нет" first, or only the two kinds.
 int KindOf(const QComboBox& box, bool none)
@@ -280,28 +284,28 @@ void TFr_AdvAddShapeForm::ShowShapeParm()
 {
     const TAddShapeRec& s = shapes_[static_cast<size_t>(selected_)];
     loading_ = true;
-    EProtectElm->setValue(s.FProtectElm);
-    EProtectArt->setValue(s.FProtectArt);
+    ShowStoredNumber(*EProtectElm, s.FProtectElm);
+    ShowStoredNumber(*EProtectArt, s.FProtectArt);
     CBMainType->setCurrentIndex(s.FMainT != 0 ? 1 : 0);
     CBInterType->setCurrentIndex(std::clamp(s.FInterT + 1, 0, 2));
-    EDivisor->setValue(s.FMixSec);
+    ShowStoredNumber(*EDivisor, s.FMixSec);
     CBMixType->setCurrentIndex(std::clamp(s.FMixT, 0, 1));
     CBPromoType->setCurrentIndex(std::clamp(s.FPromoT + 1, 0, 2));
     CBPromoIn->setCurrentIndex(std::clamp(s.FPromoIn, 0, 5));
     CBShiftType->setCurrentIndex(std::clamp(s.FShiftT + 1, 0, 2));
     CBShiftIn->setCurrentIndex(std::clamp(s.FShiftIn, 0, 5));
     CBFidelity->setChecked(s.FFidelity);
-    EOverTime->setValue(s.FOverTime);
+    EOverTime->setValue(s.FOverTime);  // 0 counts as 1, and is saved so once edited
     TBPrecision->setValue(s.FPrecision);
     CBIgnoreMixIn->setChecked(s.FIgnMxIn);
     CBSort->setChecked(s.FSort);
     CBShiftPr->setChecked(s.FShiftPr);
     loading_ = false;
     KindChanged();
+    // A name the list no longer offers (a group or category gone) is shown as such and kept
+    // unless the user chooses another; none stands for the first item, any source.
     const auto select = [](QComboBox& box, const std::string& name) {
-        const int found =
-            name.empty() ? 0 : box.findText(QString::fromStdString(name), Qt::MatchExactly);
-        box.setCurrentIndex(std::max(found, 0));
+        ShowStoredItem(box, name.empty() ? box.itemText(0) : QString::fromStdString(name), {});
     };
     select(*CBMainParm, s.FMainC);
     select(*CBInterParm, s.FInterC);
@@ -314,15 +318,20 @@ void TFr_AdvAddShapeForm::KindChanged()
 {
     if (loading_)
         return;
+    // The name chosen stays while the box offers its kind's names, or another kind's that
+    // has it; else the first name.
     const auto fill = [this](QComboBox& names, int kind) {
-        const QString chosen = names.currentText();
+        const bool sameKind = names.property(SourceKindProperty) == QVariant(kind);
+        const QString chosen = StoredItem(names);
         names.clear();
+        names.setProperty(SourceKindProperty, kind);
         names.setVisible(kind >= 0);
         if (kind < 0)
             return;
         for (const std::string& name : sources_[kind])
             names.addItem(QString::fromStdString(name));
-        names.setCurrentIndex(std::max(0, names.findText(chosen, Qt::MatchExactly)));
+        const bool keep = sameKind || names.findText(chosen, Qt::MatchExactly) >= 0;
+        ShowStoredItem(names, keep ? chosen : names.itemText(0), {});
     };
     fill(*CBMainParm, KindOf(*CBMainType, false));
     fill(*CBInterParm, KindOf(*CBInterType, true));
@@ -349,13 +358,13 @@ TAddShapeRec TFr_AdvAddShapeForm::FromControls() const
 {
     TAddShapeRec s = shapes_[static_cast<size_t>(selected_)];
     const auto name = [](const QComboBox& box) {
-        return box.currentIndex() > 0 ? box.currentText().toStdString() : std::string();
+        return box.currentIndex() == 0 ? std::string() : StoredItem(box).toStdString();
     };
     s.FMainT = KindOf(*CBMainType, false);
     s.FMainC = name(*CBMainParm);
-    s.FProtectElm = EProtectElm->value();
-    s.FProtectArt = EProtectArt->value();
-    s.FMixSec = EDivisor->value();
+    s.FProtectElm = StoredNumber(*EProtectElm);
+    s.FProtectArt = StoredNumber(*EProtectArt);
+    s.FMixSec = StoredNumber(*EDivisor);
     s.FInterT = KindOf(*CBInterType, true);
     s.FInterC = name(*CBInterParm);
     s.FMixT = KindOf(*CBMixType, false);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StoredValue.h"
 
 namespace {
 
@@ -115,8 +116,11 @@ void TFEditDayViewForm::RowSelected()
     SBDown->setEnabled(any && row + 1 < static_cast<int>(words.size()));
     const bool share = any && words[static_cast<size_t>(row)].Share > 0;
     WidthEdit->setVisible(share);
-    if (share)
-        WidthEdit->setValue(std::clamp(words[static_cast<size_t>(row)].Share, kMinShare, 100));
+    if (share) {
+        // Selecting a row is no edit: a share the edit cannot hold stays as it is.
+        const QSignalBlocker blocker(WidthEdit);
+        ShowStoredNumber(*WidthEdit, words[static_cast<size_t>(row)].Share);
+    }
 }
 
 void TFEditDayViewForm::Add()

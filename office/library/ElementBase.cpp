@@ -93,9 +93,6 @@ TElementRowReader::TElementRowReader(TDataSet& rows, uint16_t kind, const char* 
       level_(rows.FindField("FHAmplif"))
 {}
 
-const std::vector<TRowFieldCaption> ElementFieldCaptions = WithSoundFieldCaptions(
-    {{"FGroup", "Группа"}, {"FName", "Наименование"}, {"FPath", "Файл"}, {"FTime", "Длина"}});
-
 void WriteElementSound(TDataSet& row, const TMixParams& mix)
 {
     auto time = [&](const char* name, double seconds) {

@@ -84,8 +84,6 @@ class TField;
 
 // Writes the sound values, length and level into the row being edited or appended.
 void WriteElementSound(TDataSet& row, const TMixParams& mix);
-// The fields of an element's row, for the message of a conflict.
-extern const std::vector<TRowFieldCaption> ElementFieldCaptions;
 
 // The elements the rows of an element table stand for: the element of the current row.
 class TElementRowReader {

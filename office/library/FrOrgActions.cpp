@@ -186,7 +186,7 @@ void TOrgFrame::ListSongDblClick()
         return;
     copy.Element.Path = stored;
     TSongStoreResult result;
-    SaveAskingConflicts(SongRecordText(read), SongFieldCaptions, [&](const TRowWrite& mode) {
+    SaveAskingConflicts(SongRecordText(read), SongSoundCaptions, [&](const TRowWrite& mode) {
         result = StoreSongCard(read, copy, TSongOrigin::Base, false, mode);
         return result.conflicts;
     });

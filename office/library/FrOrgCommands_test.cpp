@@ -245,7 +245,7 @@ TEST_F(CommandsTest, AMarkupSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
     frame.ListSongDblClick();
     const auto& asked = station.dialogs.asked();
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_NE(asked[0].message.text.find("Микс начала: сохранено"), std::string::npos)
+    EXPECT_NE(asked[0].message.text.find("Выступ: сохранено"), std::string::npos)
         << asked[0].message.text;
     EXPECT_NE(asked[1].message.text, asked[0].message.text) << "the new value is shown";
     EXPECT_FLOAT_EQ(S::StoredSong(path).Element.Mix.MixIn, 4);

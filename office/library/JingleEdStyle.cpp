@@ -291,11 +291,15 @@ TJingleEdStyleForm::TJingleEdStyleForm(TJingleCards& cards, QWidget* parent)
     left->addWidget(LbArray, 1);
     left->addWidget(EFnd);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel("Наименование", this));
+    auto* nameLabel = new QLabel("Наименование", this);
+    nameLabel->setBuddy(EName);
+    right->addWidget(nameLabel);
     right->addWidget(EName);
     right->addWidget(SBSetMix);
     auto* groupHead = new QHBoxLayout;
-    groupHead->addWidget(new QLabel("Категория", this), 1);
+    auto* groupLabel = new QLabel("Категория", this);
+    groupLabel->setBuddy(LBCategory);
+    groupHead->addWidget(groupLabel, 1);
     groupHead->addWidget(SBAMood);
     right->addLayout(groupHead);
     right->addWidget(LBCategory, 1);
@@ -461,21 +465,33 @@ void TJingleEdStyleForm::BtnSaveClick()
     SBStopClick();
     TJingleSave result = cards_.Save(SelectedRows());
     // Each card's question is asked until the card is saved or re-read: a card another
-    // workplace saved again while its question was up is asked about with the new values.
+    // workplace saved again while its question was up is asked about with the new values,
+    // and what its earlier questions showed and still stands is not asked again.
+    std::vector<TRowFieldCaption> captions =
+        WithSoundFieldCaptions(ShownFieldCaptions({{"FName", EName}, {"FGroup", LBCategory}}));
+    captions.push_back({"FTime", "Длина"});
     std::vector<TJingleConflict> conflicts = std::move(result.conflicts);
+    std::vector<TJingleConflict> answered;
     while (!conflicts.empty()) {
         std::vector<TJingleConflict> overwrite;
         for (const TJingleConflict& conflict : conflicts) {
             const std::string record = cards_.RecordText(conflict.Stored);
-            if (AskRowConflict(record, conflict.Fields, ElementFieldCaptions) ==
-                TRowConflictAnswer::Reread)
+            if (AskRowConflict(record, conflict.Fields, captions) == TRowConflictAnswer::Reread) {
                 cards_.Reread(conflict);
+                continue;
+            }
+            overwrite.push_back(conflict);
+            const auto same =
+                std::find_if(answered.begin(), answered.end(),
+                             [&](const TJingleConflict& a) { return a.Path == conflict.Path; });
+            if (same == answered.end())
+                answered.push_back(conflict);
             else
-                overwrite.push_back(conflict);
+                same->Fields = WithAnswered(std::move(same->Fields), conflict.Fields);
         }
         if (overwrite.empty())
             break;
-        TJingleSave again = cards_.Save(cards_.RowsOf(overwrite), overwrite);
+        TJingleSave again = cards_.Save(cards_.RowsOf(overwrite), answered);
         result.messages.insert(result.messages.end(), again.messages.begin(), again.messages.end());
         conflicts = std::move(again.conflicts);
     }

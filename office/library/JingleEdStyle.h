@@ -61,7 +61,7 @@ public:
     // (office/shell/RowMerge.h), and one whose row is gone is not added again; a card for a
     // new file adds its row. The messages of cards refused (a title another file holds, a row
     // gone) and the conflicts are returned. A card of a conflict in `overShown`, answered
-    // "Записать", writes over the values its question showed (TRowWrite::OverShown).
+    // "Записать", writes over the values its questions showed (TRowWrite::OverShown).
     TJingleSave Save(const std::vector<int>& rows,
                      const std::vector<TJingleConflict>& overShown = {});
     // "Перечитать" for a conflict: the card shows the row as stored with the user's other

@@ -203,7 +203,7 @@ TEST_F(JingleCardsTest, AnotherOfficesChangeOfAJingleSurvivesOrIsTold)
                       std::string::npos)
                 << station.dialogs.asked()[0].message.text;
             EXPECT_NE(station.dialogs.asked()[0].message.text.find(
-                          "Группа: сохранено «Promos», у вас «News»"),
+                          "Категория: сохранено «Promos», у вас «News»"),
                       std::string::npos)
                 << station.dialogs.asked()[0].message.text;
         }
@@ -248,7 +248,7 @@ TEST_F(JingleCardsTest, AGroupSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
     ASSERT_EQ(asked.size(), 2u);
     for (const auto& [i, group] : {std::pair{0, "Promos"}, std::pair{1, "Ads"}})
         EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
-                      "Группа: сохранено «" + std::string(group) + "», у вас «News»"),
+                      "Категория: сохранено «" + std::string(group) + "», у вас «News»"),
                   std::string::npos)
             << asked[static_cast<size_t>(i)].message.text;
     EXPECT_EQ(storedGroup(), "News");

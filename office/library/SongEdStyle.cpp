@@ -39,6 +39,7 @@
 #include "platform/ui/DayEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/Engine.h"
 #include "shared/ErrorReport.h"
 #include "shared/LedMetter.h"
@@ -154,7 +155,7 @@ void ApplyCardValues(TSongCard& card, const TCardValues& values, int artistMode,
     card.Slipping = values.Slipping;
     card.SlipDate = values.SlipDate;
     card.DateAdded = values.DateAdded;
-    card.ReleaseYear = static_cast<int16_t>(std::clamp(values.ReleaseYear, 1900, 2099));
+    card.ReleaseYear = static_cast<int16_t>(values.ReleaseYear);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -656,11 +657,12 @@ void TSongEdStyleForm::ShowCard()
     EAuthorM->setEditText(Q(card->MusicAuthor.view()));
     EAuthorT->setEditText(Q(card->LyricsAuthor.view()));
     ESource->setEditText(Q(card->Source.view()));
-    RxSlipping->setValue(card->Slipping);
+    ShowStoredNumber(*RxSlipping, card->Slipping);
     SetDayEditValue(*RxSlipDate, card->SlipDate);
     ETime->setText(Q(DurationToText(6, e.Mix.Length)));
     SetDayEditValue(*DateAdd, card->DateAdded);
-    EYRelease->setValue(std::clamp<int>(card->ReleaseYear, 1900, 2099));
+    // A year not given (0) shows nothing and stays so until the user types one.
+    ShowStoredNumber(*EYRelease, card->ReleaseYear);
     loading_ = false;
     CheckCard();
 }
@@ -677,11 +679,34 @@ TCardValues TSongEdStyleForm::ControlValues() const
     values.AuthorM = S(EAuthorM->currentText());
     values.AuthorT = S(EAuthorT->currentText());
     values.Source = S(ESource->currentText());
-    values.Slipping = RxSlipping->value();
+    values.Slipping = StoredNumber(*RxSlipping);
     values.SlipDate = DayEditValue(*RxSlipDate);
     values.DateAdded = DayEditValue(*DateAdd);
-    values.ReleaseYear = EYRelease->value();
+    values.ReleaseYear = StoredNumber(*EYRelease);
     return values;
+}
+
+std::vector<TRowFieldCaption> TSongEdStyleForm::FieldCaptions() const
+{
+    std::vector<TRowFieldCaption> captions =
+        ShownFieldCaptions({{"FArtist", EArtist},
+                            {"FName", EName},
+                            {"FCategory", AttributeBoxes[usCategory]},
+                            {"FStyle", AttributeBoxes[usStyle]},
+                            {"FMood", AttributeBoxes[usMood]},
+                            {"FLanguage", AttributeBoxes[usLanguage]},
+                            {"FSex", AttributeBoxes[usSex]},
+                            {"FDayPart", AttributeBoxes[usDayPart]},
+                            {"FTemp", AttributeBoxes[usTempo]},
+                            {"FDateAdd", DateAdd},
+                            {"FYoRelease", EYRelease},
+                            {"FSlipping", RxSlipping},
+                            {"FSlipDate", RxSlipDate},
+                            {"FAuthorM", EAuthorM},
+                            {"FAuthorT", EAuthorT},
+                            {"FSource", ESource}});
+    captions.insert(captions.end(), SongSoundCaptions.begin(), SongSoundCaptions.end());
+    return captions;
 }
 
 void TSongEdStyleForm::CheckCard()
@@ -775,7 +800,7 @@ void TSongEdStyleForm::BtnSaveClick()
         TSongStoreResult result;
         try {
             if (!SaveAskingConflicts(
-                    SongRecordText(read.Card), SongFieldCaptions, [&](const TRowWrite& mode) {
+                    SongRecordText(read.Card), FieldCaptions(), [&](const TRowWrite& mode) {
                         result = StoreSongCard(read.Card, card, read.Origin, false, mode);
                         return result.conflicts;
                     })) {

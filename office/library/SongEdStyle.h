@@ -43,10 +43,10 @@ struct TCardValues {
     int Slipping = 0;
     double SlipDate = 0;
     double DateAdded = 0;
-    int ReleaseYear = 1900;
+    int ReleaseYear = 0;  // 0: none given
 };
 // The card with the values applied as storing applies them (case modes, trimming, the day
-// part "*" when none is chosen, the release year within 1900..2099).
+// part "*" when none is chosen).
 void ApplyCardValues(TSongCard& card, const TCardValues& values, int artistMode, int titleMode);
 // What the card still lacks before it can be stored (artist, title, category, style, day
 // part), as one sentence for the user; empty when nothing is missing.
@@ -159,6 +159,8 @@ private:
     TReadCard ReadCard(const TSongCard& card) const;
     std::vector<int> SelectedRows() const;
     TCardValues ControlValues() const;
+    // The card's fields as the window names them, for the message of a conflict.
+    std::vector<TRowFieldCaption> FieldCaptions() const;
     void ShowError(const std::string& text);
     bool loading_ = false;
     bool playing_ = false;  // SBPlayStop stops on click

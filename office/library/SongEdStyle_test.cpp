@@ -154,7 +154,8 @@ TEST_F(SongEditorTest, OneCardIsStoredAndTheWindowClosesWithOk)
     station.dialogs.AnswerForm([](QDialog& dialog) {
         auto& editor = static_cast<TSongEdStyleForm&>(dialog);
         EXPECT_EQ(editor.EName->text().toStdString(), "Песня");  // cut at "~"
-        EXPECT_EQ(editor.EYRelease->value(), 1900);
+        // No release year given: the edit shows nothing rather than a year nobody chose.
+        EXPECT_EQ(editor.EYRelease->findChild<QLineEdit*>()->text().trimmed().toStdString(), "");
         EXPECT_FALSE(editor.BtnSave->isEnabled());  // no category yet
         EXPECT_NE(editor.LabMissing->text().toStdString().find("категорию"), std::string::npos);
         EXPECT_EQ(editor.BtnSave->toolTip(), editor.LabMissing->text());
@@ -170,7 +171,7 @@ TEST_F(SongEditorTest, OneCardIsStoredAndTheWindowClosesWithOk)
     EXPECT_EQ(Stored("FName", "\\A\\ONE.MP3"), "Песня");
     EXPECT_EQ(Stored("FCategory", "\\A\\ONE.MP3"), "Хиты");
     EXPECT_EQ(Stored("FDayPart", "\\A\\ONE.MP3"), "*");
-    EXPECT_EQ(Stored("FYoRelease", "\\A\\ONE.MP3"), "1900");
+    EXPECT_EQ(Stored("FYoRelease", "\\A\\ONE.MP3"), "0");
     EXPECT_EQ(LastCard.Element.Path, "\\A\\ONE.MP3");
     EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
 }

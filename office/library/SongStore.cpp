@@ -4,24 +4,8 @@
 #include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Table.h"
 
-const std::vector<TRowFieldCaption> SongFieldCaptions =
-    WithSoundFieldCaptions({{"FArtist", "Исполнитель"},
-                            {"FName", "Наименование"},
-                            {"FCategory", "Категория"},
-                            {"FStyle", "Стиль"},
-                            {"FMood", "Настроение"},
-                            {"FLanguage", "Язык"},
-                            {"FSex", "Пол"},
-                            {"FDayPart", "Часы суток"},
-                            {"FTemp", "Темп"},
-                            {"FTime", "Продолжительность"},
-                            {"FDateAdd", "Дата внесения"},
-                            {"FYoRelease", "Год выпуска"},
-                            {"FSlipping", "Смена категории после выходов"},
-                            {"FSlipDate", "или с даты"},
-                            {"FAuthorM", "Автор музыки"},
-                            {"FAuthorT", "Автор слов"},
-                            {"FSource", "Источник"},
+const std::vector<TRowFieldCaption> SongSoundCaptions =
+    WithSoundFieldCaptions({{"FTime", "Продолжительность"},
                             {"FAbort", "Фейд события"},
                             {"FDateMark", "Дата настройки звучания"}});
 

@@ -38,5 +38,6 @@ TSongStoreResult StoreSongCard(const TSongCard& read, const TSongCard& card, TSo
 
 // How a message names the song: «artist - title».
 std::string SongRecordText(const TSongCard& card);
-// The card's fields, for the message of a conflict.
-extern const std::vector<TRowFieldCaption> SongFieldCaptions;
+// The sound's fields of a song, which the markup editor sets, for the message of a conflict
+// (the song card names its other fields itself).
+extern const std::vector<TRowFieldCaption> SongSoundCaptions;

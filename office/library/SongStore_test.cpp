@@ -4,9 +4,11 @@
 
 #include <functional>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "office/library/FrOrg.h"
 #include "office/library/FrOrgCommands.h"
@@ -62,6 +64,17 @@ public:
             const TSongCard read = Stored();
             TSongCard card = read;
             card.Element.Category = category;
+            return StoreSongCard(read, card, TSongOrigin::Base, false, TRowWrite::Check).state ==
+                   TSongStore::Saved;
+        });
+    }
+    // Another office changes the song, through the library's own save.
+    static bool SecondOfficeSets(const std::function<void(TSongCard&)>& change)
+    {
+        return RunInChildProcess([&] {
+            const TSongCard read = Stored();
+            TSongCard card = read;
+            change(card);
             return StoreSongCard(read, card, TSongOrigin::Base, false, TRowWrite::Check).state ==
                    TSongStore::Saved;
         });
@@ -249,6 +262,93 @@ TEST_F(SongStoreTest, ACategorySavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
                   std::string::npos)
             << asked[static_cast<size_t>(i)].message.text;
     EXPECT_EQ(Stored().Element.Category.str(), "Джаз");
+}
+
+// Office B saved the release year 2005 after office A read the song; A types the year 1999 and
+// the composer "Иванов" and saves; while A's question about the year is up, B saves the composer
+// "Петров". A is asked about the composer, and not again about the year it answered, which
+// still holds the 2005 shown: "Записать" ends the save with A's year and composer.
+TEST_F(SongStoreTest, AComposerSavedWhileTheYearsQuestionIsUpEndsTheSaveWithTheUsersValues)
+{
+    station.dialogs.clear();
+    const bool stored = EditInTheCardEditor(
+        [] { ASSERT_TRUE(SecondOfficeSets([](TSongCard& card) { card.ReleaseYear = 2005; })); },
+        [&](TSongEdStyleForm& editor) {
+            ChooseCategory(editor, "Хиты");
+            editor.EYRelease->setValue(1999);
+            editor.EAuthorM->setEditText("Иванов");
+            station.dialogs.Answer(mrYes, [] {
+                ASSERT_TRUE(SecondOfficeSets([](TSongCard& card) { card.MusicAuthor = "Петров"; }));
+            });
+            station.dialogs.Answer(mrYes);
+        });
+    EXPECT_TRUE(stored);
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 3u) << "two questions, and the editor";
+    EXPECT_NE(asked[0].message.text.find("Год выпуска: сохранено «2005», у вас «1999»"),
+              std::string::npos)
+        << asked[0].message.text;
+    EXPECT_NE(asked[1].message.text.find("Автор музыки: сохранено «Петров», у вас «Иванов»"),
+              std::string::npos)
+        << asked[1].message.text;
+    EXPECT_EQ(asked[1].message.text.find("Год выпуска"), std::string::npos)
+        << asked[1].message.text;
+    EXPECT_EQ(Stored().ReleaseYear, 1999);
+    EXPECT_EQ(Stored().MusicAuthor.str(), "Иванов");
+}
+
+// A release year the card cannot show (none given, or out of the card's years) shows as such
+// and is written only when the user types a year: a year another office saved meanwhile stays
+// without a question that names a year nobody chose; one the user typed over it is asked about.
+TEST_F(SongStoreTest, AReleaseYearIsWrittenOnlyWhenTheUserTypesOne)
+{
+    struct Case {
+        const char* name;
+        int read;       // the year as the editor read it
+        int meanwhile;  // saved by another office meanwhile; 0: nothing
+        int typed;      // 0: none typed
+        const char* shown;
+        const char* asked;  // "" when nothing is asked
+        int stored;
+    };
+    const Case cases[] = {
+        {"none given, title changed", 0, 0, 0, "", "", 0},
+        {"none given, another office gives one", 0, 2026, 0, "", "", 2026},
+        {"out of the card's years", 1850, 0, 0, "1850", "", 1850},
+        {"typed over another office's", 0, 2026, 1999, "",
+         "Год выпуска: сохранено «2026», у вас «1999»", 1999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        song_.ReleaseYear = static_cast<int16_t>(c.read);
+        Seed();
+        station.dialogs.clear();
+        const bool stored = EditInTheCardEditor(
+            [&] {
+                if (c.meanwhile != 0) {
+                    ASSERT_TRUE(SecondOfficeSets([&](TSongCard& card) {
+                        card.ReleaseYear = static_cast<int16_t>(c.meanwhile);
+                    }));
+                }
+            },
+            [&](TSongEdStyleForm& editor) {
+                EXPECT_EQ(editor.EYRelease->findChild<QLineEdit*>()->text().trimmed().toStdString(),
+                          c.shown);
+                editor.EName->setText("Осень");
+                if (c.typed != 0)
+                    editor.EYRelease->setValue(c.typed);
+                station.dialogs.Answer(mrYes);
+            });
+        EXPECT_TRUE(stored);
+        const auto& asked = station.dialogs.asked();
+        ASSERT_EQ(asked.size(), *c.asked ? 2u : 1u) << "the editor, and a question";
+        if (*c.asked) {
+            EXPECT_NE(asked[0].message.text.find(c.asked), std::string::npos)
+                << asked[0].message.text;
+        }
+        EXPECT_EQ(Stored().ReleaseYear, c.stored);
+        EXPECT_EQ(Stored().Element.Title.str(), "Осень");
+    }
 }
 
 // A song another office deleted meanwhile is told by the editor and kept in its list; the

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -30,6 +32,7 @@
 #include "office/mediaplan/FAdvMediaSet.h"
 #include "office/mediaplan/FrAdvDouble.h"
 #include "office/mediaplan/FrBlockPanel.h"
+#include "office/mediaplan/Fr_AccOrderParm.h"
 #include "office/mediaplan/Fr_Account_Print.h"
 #include "office/mediaplan/MediaGridMenu.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
@@ -38,6 +41,7 @@
 #include "platform/audio/ToneFiles.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Text.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/ui/Grids.h"
 #include "shared/ZMSetIni.h"
 
@@ -422,6 +426,47 @@ TEST(Fr_AMediaPlanTest, TheAccountAndExportButtonsOpenTheirWindows)
     EXPECT_EQ(asked[0].formCaption, "Заказ 1/2026");
     EXPECT_EQ(asked[1].formName, "Account_Print");
     EXPECT_EQ(asked[2].formName, "FAdvExpTxtPGForm");
+}
+
+// The media plan bills order 1/2026 with 5 % off; another office sets 8 %; this office types 9
+// in "Параметры счета", saves, answers "Перечитать" (the dialog shows the 8 read) and closes the
+// dialog: the media plan's totals show the 8 % the dialog read, as the printed account does.
+TEST(Fr_AMediaPlanTest, ADiscountReReadInTheAccountParametersShowsInThePlansTotals)
+{
+    MediaPlanTestStation s;
+    AdvTestStation::AddFlatPriceGrid("Сетка", 600);  // a 30 s spot: 300.00
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvOrderTable) +
+                         " SET FPayTable = 'Сетка', FDiscount = 5 WHERE FOrder = 1");
+    TAdvOrderRec& order = *s.lists.FindOrder(1, 2026);
+    order.PayTable = "Сетка";
+    order.Discount = 5;
+    MediaPlanTestStation::Place(kAdvBlockTable, s.station.Today() + 2, "Ролик А");
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    ASSERT_NE(page.LAccount->text().indexOf("Скидка: 15.00  Итого к оплате: 285.00"), -1)
+        << page.LAccount->text().toStdString();
+    ASSERT_TRUE(RunInChildProcess([] {
+        TAdvCatalogue lists;
+        lists.SetAllFlags();
+        lists.Updater();
+        return StoreAccountParams(*lists.FindOrder(1, 2026), "Сетка", 8, false).saved;
+    }));
+    s.station.dialogs.clear();
+    s.station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& dialog = static_cast<TF_AccOrderParm&>(form);
+        dialog.EDiscount->setValue(9);
+        s.station.dialogs.Answer(mrNo);  // "Перечитать"
+        dialog.findChild<QPushButton*>("SBSave")->click();
+        EXPECT_DOUBLE_EQ(dialog.EDiscount->value(), 8);
+        dialog.findChild<QPushButton*>("SBClose")->click();
+        return static_cast<TModalResult>(dialog.result());
+    });
+    page.SBSetAccount->click();
+    EXPECT_EQ(s.station.dialogs.asked().size(), 2u) << "the dialog and its question";
+    EXPECT_EQ(order.Discount, 8);
+    EXPECT_NE(page.LAccount->text().indexOf("Скидка: 24.00  Итого к оплате: 276.00"), -1)
+        << page.LAccount->text().toStdString();
 }
 
 // The advertising manager as the office opens it, with its media plan and tariff pages, in

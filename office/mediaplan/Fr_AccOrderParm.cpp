@@ -18,6 +18,7 @@
 #include "platform/db/sql/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RangeEdit.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/station/DataBase.h"
 
 namespace {
@@ -35,9 +36,6 @@ void ReadParams(TDataSet& row, TAccountParams& params)
 }
 
 }  // namespace
-
-const std::vector<TRowFieldCaption> AccountParamsCaptions = {{"FPayTable", "По тарифам"},
-                                                             {"FDiscount", "Скидка"}};
 
 TAccountParamsSave StoreAccountParams(TAdvOrderRec& order, const std::string& grid, double discount,
                                       bool clientDefault, TRowWrite mode)
@@ -156,11 +154,13 @@ TF_AccOrderParm::TF_AccOrderParm(const TAccount& account, TAdvOrderRec& order, Q
 
 void TF_AccOrderParm::ShowParams(const TAccountParams& params)
 {
-    CBPayTable->setCurrentIndex(CBPayTable->findText(QString::fromStdString(params.Grid)));
-    // A discount below one per cent counts as none, as the radio group offers no such choice.
-    const bool discounted = params.Discount >= 1;
+    // A grid the account has no prices for, or a discount outside the editor's 1..100 (below
+    // one per cent), is shown as such and kept unless the user chooses another.
+    ShowStoredItem(*CBPayTable, QString::fromStdString(params.Grid),
+                   QString::fromUtf8("не указана"));
+    const bool discounted = params.Discount != 0;
     (discounted ? RBDiscount : RBNoDiscount)->setChecked(true);
-    EDiscount->setValue(discounted ? params.Discount : 1);
+    ShowStoredNumber(*EDiscount, discounted ? params.Discount : 1);
     ShowDiscount();
 }
 
@@ -171,16 +171,17 @@ void TF_AccOrderParm::ShowDiscount()
 
 void TF_AccOrderParm::SBSaveClick()
 {
-    const double discount = RBDiscount->isChecked() ? EDiscount->value() : 0;
-    const std::string grid =
-        CBPayTable->currentIndex() >= 0 ? CBPayTable->currentText().toStdString() : "";
+    const double discount = RBDiscount->isChecked() ? StoredNumber(*EDiscount) : 0;
+    const std::string grid = StoredItem(*CBPayTable).toStdString();
     TAccountParamsSave result;
-    if (!SaveAskingConflicts("заказа " + OrderNumberText(order_.Order, order_.Year),
-                             AccountParamsCaptions, [&](const TRowWrite& mode) {
-                                 result = StoreAccountParams(order_, grid, discount,
-                                                             CBClientDefault->isChecked(), mode);
-                                 return result.conflicts;
-                             })) {
+    if (!SaveAskingConflicts(
+            "заказа " + OrderNumberText(order_.Order, order_.Year),
+            ShownFieldCaptions({{"FPayTable", CBPayTable}, {"FDiscount", EDiscount}}),
+            [&](const TRowWrite& mode) {
+                result =
+                    StoreAccountParams(order_, grid, discount, CBClientDefault->isChecked(), mode);
+                return result.conflicts;
+            })) {
         order_.PayTable = result.stored.Grid;
         order_.Discount = result.stored.Discount;
         ShowParams(result.merged);
@@ -196,8 +197,12 @@ void TF_AccOrderParm::SBSaveClick()
 
 bool EditAccountParams(TAccount& account, TAdvOrderRec& order)
 {
+    const TAccountParams before{order.PayTable, order.Discount};
     TF_AccOrderParm dialog(account, order);
-    if (Dialogs().RunModal(dialog) != mrOk)
+    // "Перечитать" leaves the order with the values stored now, also when the dialog is then
+    // closed unsaved: the account bills by them and its caller shows them.
+    if (Dialogs().RunModal(dialog) != mrOk && order.PayTable == before.Grid &&
+        order.Discount == before.Discount)
         return false;
     account.Recalc();
     return true;

@@ -32,8 +32,6 @@ struct TAccountParamsSave {
     TAccountParams stored;
     TAccountParams merged;
 };
-// The dialog's fields, for the message of a conflict.
-extern const std::vector<TRowFieldCaption> AccountParamsCaptions;
 
 // Puts the grid and the discount into the order's AdvOrder row, of them what the user changed
 // from the order record (as the dialog read it, RowMerge.h), the record taking the row as then
@@ -66,5 +64,7 @@ private:
 };
 
 // Runs the dialog; on "Сохранить" the order carries the new grid and discount, the account
-// is recalculated and the result is true.
+// is recalculated and the result is true. An order the dialog read again ("Перечитать") and
+// found changed carries what it read, and the account is recalculated with it and the result
+// true, also when the dialog was then closed unsaved.
 bool EditAccountParams(TAccount& account, TAdvOrderRec& order);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -79,22 +80,64 @@ protected:
     TAdvOrderRec* order = nullptr;
 };
 
-TEST_F(AccOrderParmTest, ADiscountBelowOnePerCentShowsNoneAndIsClearedBySaving)
+// A grid the account has no prices for, and a discount the editor's 1..100 cannot hold, are
+// shown as such; a save of the other value alone writes them as they are stored.
+TEST_F(AccOrderParmTest, AGridOrADiscountTheDialogCannotShowIsKeptBySaving)
 {
-    SetOrder("Сетка", 0.5);
-    TAccount account(plan);
-    account.SetOrder(order);
-    ASSERT_TRUE(SaveWith(account, [](TF_AccOrderParm& dialog) {
-        EXPECT_EQ(dialog.windowTitle().toStdString(), "Заказ 1/2026");
-        EXPECT_EQ(dialog.EClient->text().toStdString(), "Клиент");
-        EXPECT_TRUE(dialog.RBNoDiscount->isChecked());
-        EXPECT_TRUE(dialog.EDiscount->isHidden());
-        EXPECT_EQ(dialog.CBPayTable->currentText().toStdString(), "Сетка");
-        EXPECT_EQ(dialog.CBPayTable->count(), 2);
-    }));
-    EXPECT_EQ(order->Discount, 0);
-    EXPECT_EQ(Stored(kAdvOrderTable, "FOrder")[0], SqlValue(std::string("Сетка")));
-    EXPECT_EQ(Stored(kAdvOrderTable, "FOrder")[1], SqlValue(0.0));
+    struct Case {
+        const char* name;
+        const char* grid;    // as stored
+        double discount;     // as stored
+        bool discounted;     // "Со скидкой (%)" shown chosen
+        const char* shown;   // the discount's text, or the grid list's with no grid chosen
+        const char* chosen;  // the grid the user chooses; nullptr: only the discount changes
+        std::vector<SqlValue> stored;
+    };
+    const Case cases[] = {
+        {"half a per cent", "Сетка", 0.5, true, "0.50", "Дешевая", {std::string("Дешевая"), 0.5}},
+        {"above a hundred",
+         "Сетка",
+         150,
+         true,
+         "150.00",
+         "Дешевая",
+         {std::string("Дешевая"), 150.0}},
+        {"none", "Сетка", 0, false, "", "Дешевая", {std::string("Дешевая"), 0.0}},
+        {"a grid gone",
+         "Удаленная",
+         5,
+         true,
+         "Удаленная (нет в списке)",
+         nullptr,
+         {std::string("Удаленная"), 7.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetOrder(c.grid, c.discount);
+        TAccount account(plan);
+        account.SetOrder(order);
+        ASSERT_TRUE(SaveWith(account, [&](TF_AccOrderParm& dialog) {
+            EXPECT_EQ(dialog.windowTitle().toStdString(), "Заказ 1/2026");
+            EXPECT_EQ(dialog.EClient->text().toStdString(), "Клиент");
+            EXPECT_EQ(dialog.RBDiscount->isChecked(), c.discounted);
+            EXPECT_EQ(dialog.EDiscount->isHidden(), !c.discounted);
+            EXPECT_EQ(dialog.CBPayTable->count(), 2);
+            if (c.chosen) {
+                if (c.discounted) {
+                    EXPECT_EQ(dialog.EDiscount->findChild<QLineEdit*>()->text().toStdString(),
+                              c.shown);
+                }
+                dialog.CBPayTable->setCurrentIndex(dialog.CBPayTable->findText(c.chosen));
+            } else {
+                EXPECT_EQ(dialog.CBPayTable->currentIndex(), -1);
+                EXPECT_EQ(dialog.CBPayTable->placeholderText().toStdString(), c.shown);
+                dialog.EDiscount->setValue(7);
+            }
+        }));
+        EXPECT_EQ(Stored(kAdvOrderTable, "FOrder"), c.stored);
+        EXPECT_EQ(order->PayTable, std::get<std::string>(c.stored[0]));
+        EXPECT_EQ(order->Discount, std::get<double>(c.stored[1]));
+    }
 }
 
 TEST_F(AccOrderParmTest, SavingRecalculatesTheAccountAndMayMakeTheClientsDefault)
@@ -314,9 +357,11 @@ TEST_F(AccOrderParmTest, AGridSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
             }
             return static_cast<TModalResult>(dialog.result());
         });
-        EXPECT_EQ(EditAccountParams(account, *order), second == mrYes);
+        EXPECT_TRUE(EditAccountParams(account, *order))
+            << "the order takes the grid saved, or read again";
         EXPECT_EQ(Stored(kAdvOrderTable, "FOrder"),
                   grid(second == mrYes ? "Дешевая" : "Четвертая"));
+        EXPECT_EQ(order->PayTable, second == mrYes ? "Дешевая" : "Четвертая");
         const auto& asked = s.station.dialogs.asked();
         ASSERT_EQ(asked.size(), 3u) << "two questions, and the form";
         for (const auto& [i, stored] : {std::pair{0, "Третья"}, std::pair{1, "Четвертая"}})

@@ -22,6 +22,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/DisabledWhile.h"
+#include "platform/ui/StoredValue.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
@@ -47,9 +48,16 @@ void FillChoice(QComboBox& box, const char* first, const std::vector<std::string
     box.setCurrentIndex(std::max(index, 0));
 }
 
+// Shows a stored choice: its item, item 0 when it is empty; one the list lacks (a template or
+// a group gone) is shown as such and kept until the user chooses another.
+void ShowChoice(QComboBox& box, const std::string& stored)
+{
+    ShowStoredItem(box, stored.empty() ? box.itemText(0) : Q(stored), {});
+}
+
 std::string Chosen(const QComboBox& box)
 {
-    return box.currentIndex() > 0 ? box.currentText().toStdString() : std::string();
+    return box.currentIndex() == 0 ? std::string() : StoredItem(box).toStdString();
 }
 
 }  // namespace
@@ -203,13 +211,15 @@ bool TFr_CreateMList::LoadValues(const std::string& name, const std::string& cat
     EName->setEnabled(false);
     CBCategory->setEditText(Q(p.Category));
     previousType_ = p.Type;
-    CBType->setCurrentIndex(p.Type >= 0 && p.Type <= 4 ? p.Type : -1);
+    ShowStoredIndex(*CBType, p.Type);
     FillChoice(*CBShape, "Часовой шаблон",
-               DistinctValues(GetTablePath(kSetSamplTable), "FNameBrd", "FSKey = 1"), p.Shape);
-    FillChoice(*CBEnd2, "Отсутствует", DistinctValues(GetTablePath(kAdvEndsTable), "FGroup"),
-               p.End2);
+               DistinctValues(GetTablePath(kSetSamplTable), "FNameBrd", "FSKey = 1"), "");
+    ShowChoice(*CBShape, p.Shape);
+    FillChoice(*CBEnd2, "Отсутствует", DistinctValues(GetTablePath(kAdvEndsTable), "FGroup"), "");
+    ShowChoice(*CBEnd2, p.End2);
     FillChoice(*CBAddShape, "Отсутствует", DistinctValues(GetTablePath(kAdvAddShapeTable), "FName"),
-               p.AddShape);
+               "");
+    ShowChoice(*CBAddShape, p.AddShape);
     RxBlkTime->setTime(QTime(0, 0).addSecs(static_cast<int>(std::lround(p.Size * 86400))));
     CBRegion->setChecked(p.Region);
     CBControlTime->setChecked(p.ControlTime);
@@ -229,7 +239,7 @@ TMinilistParams TFr_CreateMList::Values() const
     TMinilistParams p;
     p.Name = Trim(EName->text().toStdString());
     p.Category = CBCategory->currentText().toStdString();
-    p.Type = CBType->currentIndex();
+    p.Type = StoredIndex(*CBType);
     p.Shape = Chosen(*CBShape);
     p.AddShape = Chosen(*CBAddShape);
     p.Size = QTime(0, 0).secsTo(RxBlkTime->time()) / 86400.0;
@@ -247,13 +257,13 @@ TMinilistParams TFr_CreateMList::Values() const
 
 bool TFr_CreateMList::CheckTypeList()
 {
-    const int type = CBType->currentIndex();
+    const int type = StoredIndex(*CBType);
     if (TypeChangeKeepsPlacements(previousType_, type))
         return true;
     if (MinilistMessage("Изменение типа минилиста возможно только с удаленим\nрасписания и "
                         "назначений. Выполнить удаление?",
                         mtConfirmation, mbYesNo) != mrYes) {
-        CBType->setCurrentIndex(previousType_);
+        ShowStoredIndex(*CBType, previousType_);
         return false;
     }
     return true;

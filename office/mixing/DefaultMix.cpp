@@ -23,6 +23,7 @@
 #include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Table.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/Engine.h"
 #include "shared/ErrorReport.h"
 #include "shared/ZMLanguage.h"
@@ -263,16 +264,6 @@ std::optional<TMixParams> StoredDefaultMix(int type)
     return DefaultFaders.Entries[static_cast<size_t>(index)];
 }
 
-const std::vector<TRowFieldCaption> DefaultFadeCaptions = {
-    {"FStartVol", "Фейд начала, громкость (%)"},
-    {"FStartTime", "Начало фейда"},
-    {"FFadeInLen", "Длина фейда начала"},
-    {"FEndVol", "Фейд окончания, громкость (%)"},
-    {"FFadeOutLen", "Длина фейда окончания"},
-    {"FMixOut", "Позиция микса"},
-    {"FAbort", "Фейд события"},
-    {"FNoAutoMix", "Автомикс выключен"}};
-
 TDefaultFadersSave WriteDefaultFaders(const TDefaultFaders& read, TRowWrite mode)
 {
     TDefaultFadersSave result{false, {}, read, DefaultFaders};
@@ -387,9 +378,6 @@ std::optional<TLevelDefaults> ReadLevelDefaults(int type)
         return std::nullopt;
     }
 }
-
-const std::vector<TRowFieldCaption> LevelDefaultCaptions = {
-    {"FHPeakLevel", "Уровень пика"}, {"FHRMSLevel", "Уровень RMS"}, {"FRMS", "Режим RMS"}};
 
 TLevelDefaultsSave WriteLevelDefaults(int type, const TLevelDefaults& read,
                                       const TLevelDefaults& levels, bool withMode, TRowWrite mode)
@@ -632,13 +620,13 @@ TFr_DefaultMix::~TFr_DefaultMix() = default;
 TMixParams TFr_DefaultMix::EditedBlock() const
 {
     TMixParams block;
-    block.StartVolume = SEStartVol->value();
-    block.Start = static_cast<float>(SEStart->value());
-    block.FadeIn = static_cast<float>(SEFadeIn->value());
-    block.EndVolume = SEEndVol->value();
-    block.FadeOut = static_cast<float>(SEFadeOut->value());
-    block.MixOut = static_cast<float>(SEMixOut->value());
-    block.Abort = static_cast<float>(SEAbort->value());
+    block.StartVolume = StoredNumber(*SEStartVol);
+    block.Start = static_cast<float>(StoredNumber(*SEStart));
+    block.FadeIn = static_cast<float>(StoredNumber(*SEFadeIn));
+    block.EndVolume = StoredNumber(*SEEndVol);
+    block.FadeOut = static_cast<float>(StoredNumber(*SEFadeOut));
+    block.MixOut = static_cast<float>(StoredNumber(*SEMixOut));
+    block.Abort = static_cast<float>(StoredNumber(*SEAbort));
     block.NoAutoMix = noAutoMix_;
     return block;
 }
@@ -648,13 +636,14 @@ void TFr_DefaultMix::ShowEntry(int index)
     current_ = index;
     const TMixParams block = DefaultFadeTabBlock(DefaultFaders.Entries[static_cast<size_t>(index)], index);
     filling_ = true;
-    SEStartVol->setValue(block.StartVolume);
-    SEStart->setValue(block.Start);
-    SEFadeIn->setValue(block.FadeIn);
-    SEEndVol->setValue(block.EndVolume);
-    SEMixOut->setValue(block.MixOut);
-    SEFadeOut->setValue(block.FadeOut);
-    SEAbort->setValue(block.Abort);
+    // A value the edits cannot hold is shown as such and kept unless the user changes it.
+    ShowStoredNumber(*SEStartVol, block.StartVolume);
+    ShowStoredNumber(*SEStart, block.Start);
+    ShowStoredNumber(*SEFadeIn, block.FadeIn);
+    ShowStoredNumber(*SEEndVol, block.EndVolume);
+    ShowStoredNumber(*SEMixOut, block.MixOut);
+    ShowStoredNumber(*SEFadeOut, block.FadeOut);
+    ShowStoredNumber(*SEAbort, block.Abort);
     noAutoMix_ = block.NoAutoMix;
     filling_ = false;
 
@@ -688,8 +677,8 @@ void TFr_DefaultMix::EditChanged()
 
 void TFr_DefaultMix::SEFadeOutChange()
 {
-    if (!filling_ && SEFadeOut->value() > SEMixOut->value())
-        SEFadeOut->setValue(SEMixOut->value());
+    if (!filling_ && StoredNumber(*SEFadeOut) > StoredNumber(*SEMixOut))
+        SEFadeOut->setValue(StoredNumber(*SEMixOut));
     EditChanged();
 }
 
@@ -709,11 +698,19 @@ void TFr_DefaultMix::ShowAutoMix()
 bool TFr_DefaultMix::WriteKeys()
 {
     TDefaultFadersSave result;
-    if (SaveAskingConflicts("настроек фейдов по умолчанию", DefaultFadeCaptions,
-                            [&](const TRowWrite& mode) {
-                                result = WriteDefaultFaders(opened_, mode);
-                                return result.conflicts;
-                            }))
+    std::vector<TRowFieldCaption> captions = ShownFieldCaptions({{"FStartVol", SEStartVol},
+                                                                 {"FStartTime", SEStart},
+                                                                 {"FFadeInLen", SEFadeIn},
+                                                                 {"FEndVol", SEEndVol},
+                                                                 {"FFadeOutLen", SEFadeOut},
+                                                                 {"FMixOut", SEMixOut},
+                                                                 {"FAbort", SEAbort}});
+    // The button's text tells its state; the question names the switch.
+    captions.push_back({"FNoAutoMix", "Автомикс"});
+    if (SaveAskingConflicts("настроек фейдов по умолчанию", captions, [&](const TRowWrite& mode) {
+            result = WriteDefaultFaders(opened_, mode);
+            return result.conflicts;
+        }))
         return true;
     opened_ = result.stored;
     DefaultFaders = result.merged;

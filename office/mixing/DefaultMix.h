@@ -55,8 +55,6 @@ struct TDefaultFadersSave {
     TDefaultFaders stored;  // the rows as they are stored now
     TDefaultFaders merged;  // those with the user's other changes
 };
-// The fields of the default fades, for the message of a conflict.
-extern const std::vector<TRowFieldCaption> DefaultFadeCaptions;
 // Stores the cache as one "Default" row per type and clears the loaded flag, so the next
 // reader reads the table again: of each type's first "Default" row only the values the cache
 // changed from `read` (the rows as the editor read them) are written (RowMerge.h), its further
@@ -86,8 +84,6 @@ struct TLevelDefaultsSave {
     TLevelDefaults stored;  // the row's levels as stored now
     TLevelDefaults merged;  // in conflict: those with the user's other changes
 };
-// The level columns, for the message of a conflict.
-extern const std::vector<TRowFieldCaption> LevelDefaultCaptions;
 // Writes the targets, and with `withMode` the RMS flag, into the type's first "Default" row,
 // of them what changed from `read` (the levels as the window read them), or appends the row
 // when there is none, and flushes the table; the fades in the row stay. A table that cannot be

@@ -431,7 +431,7 @@ TEST_F(DefaultMixTest, AnotherOfficesDefaultFadesSurviveOrAreTold)
         ASSERT_EQ(asked.size(), c.answer == mrNone ? 1u : 2u);
         EXPECT_EQ(asked.back().answer, mrOk);
         if (c.answer != mrNone) {
-            EXPECT_NE(asked[0].message.text.find("Песни, Фейд начала, громкость (%): сохранено "
+            EXPECT_NE(asked[0].message.text.find("Песни, Фейд начала, Громкость (%): сохранено "
                                                  "«50», у вас «35»"),
                       std::string::npos)
                 << asked[0].message.text;
@@ -476,7 +476,7 @@ TEST_F(DefaultMixTest, AFadeSavedAgainWhileTheQuestionIsUpIsAskedAboutAgain)
     EXPECT_EQ(asked.back().answer, mrOk);
     for (const auto& [i, stored] : {std::pair{0, "50"}, std::pair{1, "60"}})
         EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
-                      "Песни, Фейд начала, громкость (%): сохранено «" + std::string(stored) +
+                      "Песни, Фейд начала, Громкость (%): сохранено «" + std::string(stored) +
                       "», у вас «35»"),
                   std::string::npos)
             << asked[static_cast<size_t>(i)].message.text;

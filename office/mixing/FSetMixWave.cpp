@@ -25,6 +25,7 @@
 #include "office/mixing/FSetMixEditor.h"
 #include "office/mixing/SetMix.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StoredValue.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
 #include "shared/LedMetter.h"
@@ -37,6 +38,12 @@
 #include "shared/station/FRMessage.h"
 
 namespace {
+
+// The level group and the texts of its mode button, which the question about the level
+// defaults names as shown.
+constexpr const char* LevelCaption = "Громкость файла";
+constexpr const char* PeakCaption = "Peak";
+constexpr const char* RmsCaption = "RMS";
 
 QDoubleSpinBox* TimeEdit(QWidget* parent, int decimals = 3)
 {
@@ -55,17 +62,18 @@ QSpinBox* VolumeEdit(QWidget* parent)
 }
 
 // An edit that already shows the value keeps its text: what the user is typing ("2." on the
-// way to "2.5") is not rewritten under the cursor.
+// way to "2.5") is not rewritten under the cursor. A value finer than the edit's decimals, or
+// beyond its range, is shown as such and given back whole while the user leaves the edit alone.
 void ShowValue(QDoubleSpinBox* edit, double value)
 {
-    if (std::abs(edit->value() - value) >= std::pow(10.0, -edit->decimals()) / 2)
-        edit->setValue(value);
+    if (std::abs(StoredNumber(*edit) - value) >= std::pow(10.0, -edit->decimals()) / 2)
+        ShowStoredNumber(*edit, value);
 }
 
 void ShowValue(QSpinBox* edit, int value)
 {
-    if (edit->value() != value)
-        edit->setValue(value);
+    if (StoredNumber(*edit) != value)
+        ShowStoredNumber(*edit, value);
 }
 
 }  // namespace
@@ -281,7 +289,7 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     autoLayout->addWidget(BtnAuto);
     autoLayout->addWidget(BtnAutoMix);
     automix->setVisible(autoMixPanel);
-    auto* level = new QGroupBox("Громкость файла", this);
+    auto* level = new QGroupBox(LevelCaption, this);
     auto* levelForm = new QFormLayout(level);
     BtnRms = new QPushButton(level);
     BtnRms->setToolTip("Режим расчета по макс. пику или по RMS");
@@ -528,19 +536,19 @@ void TFSetMixWave::EditChanged()
     if (filling_)
         return;
     TMixParams& m = Model.item.Mix;
-    const double mixOut = SEMixOut->value();
-    Model.SetStart(SEStart->value());
-    Model.SetFadeIn(SEFadeIn->value());
-    Model.SetStartVolume(SEStartVol->value());
-    m.MixIn = float(SEMixIn->value());
-    Model.SetIntro(SEIntro->value());
-    Model.SetOutro(SEOutro->value());
-    m.LinerTime = float(SELiner->value());
+    const double mixOut = StoredNumber(*SEMixOut);
+    Model.SetStart(StoredNumber(*SEStart));
+    Model.SetFadeIn(StoredNumber(*SEFadeIn));
+    Model.SetStartVolume(StoredNumber(*SEStartVol));
+    m.MixIn = float(StoredNumber(*SEMixIn));
+    Model.SetIntro(StoredNumber(*SEIntro));
+    Model.SetOutro(StoredNumber(*SEOutro));
+    m.LinerTime = float(StoredNumber(*SELiner));
     if (std::abs(mixOut - m.MixOut) > 1e-6)
         Model.SetMixOut(mixOut);
     else
-        Model.SetFadeOut(SEFadeOut->value());
-    Model.SetEndVolume(SEEndVol->value());
+        Model.SetFadeOut(StoredNumber(*SEFadeOut));
+    Model.SetEndVolume(StoredNumber(*SEEndVol));
     Synhro();
     ShowValues();
 }
@@ -611,7 +619,7 @@ void TFSetMixWave::SetRmsMode(bool on)
 {
     rmsMode_ = on;
     levels_.RmsMode = on;
-    BtnRms->setText(on ? "RMS" : "Peak");
+    BtnRms->setText(on ? RmsCaption : PeakCaption);
     filling_ = true;
     SETarget->setMaximum(on ? -6 : 0);
     SETarget->setValue((on ? levels_.RmsTarget : levels_.PeakTarget) / 100.0);
@@ -656,11 +664,15 @@ void TFSetMixWave::SaveClick()
     ApplyPendingAmplification(true);
     WriteFadeEditSettings(Settings(), read_);
     TLevelDefaultsSave levels;
-    if (!SaveAskingConflicts(
-            "уровней по умолчанию", LevelDefaultCaptions, [&](const TRowWrite& mode) {
-                levels = WriteFadeLevelTargets(Model.item.Kind, levelsRead_, levels_, mode);
-                return levels.conflicts;
-            })) {
+    const std::string level = std::string(LevelCaption) + ", ";
+    const std::vector<TRowFieldCaption> captions = {
+        {"FHPeakLevel", level + PeakCaption},
+        {"FHRMSLevel", level + RmsCaption},
+        {"FRMS", level + PeakCaption + " / " + RmsCaption}};
+    if (!SaveAskingConflicts("уровней по умолчанию", captions, [&](const TRowWrite& mode) {
+            levels = WriteFadeLevelTargets(Model.item.Kind, levelsRead_, levels_, mode);
+            return levels.conflicts;
+        })) {
         levelsRead_ = FadeLevelTargets(levels.stored);
         levels_ = FadeLevelTargets(levels.merged);
         SetRmsMode(levels_.RmsMode);

@@ -25,6 +25,7 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ShownCaption.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ShippedLanguage.h"
 #include "shared/audio/FAutoAmplif.h"
@@ -402,6 +403,30 @@ TEST_F(FadeEditorTest, SettingsAndLevelTargetsAreReadAtOpeningAndWrittenOnSaving
     EXPECT_EQ(targets.RmsTarget, -1250);
 }
 
+// A question about a sound's markup, asked once the editor is closed (the markup of a spot or
+// a song), names each value by its label as the editor shows it.
+TEST_F(FadeEditorTest, TheMarkupQuestionNamesTheValuesAsTheEditorShowsThem)
+{
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        const std::pair<const char*, const QWidget*> shown[] = {
+            {"FStartTime", form.SEStart},   {"FFadeInLen", form.SEFadeIn},
+            {"FStartVol", form.SEStartVol}, {"FMixIn", form.SEMixIn},
+            {"FMixOut", form.SEMixOut},     {"FFadeOutLen", form.SEFadeOut},
+            {"FEndVol", form.SEEndVol},     {"FHAmplif", form.SEAmplif}};
+        for (const auto& [column, control] : shown) {
+            const auto caption =
+                std::find_if(SoundFieldCaptions().begin(), SoundFieldCaptions().end(),
+                             [&](const TRowFieldCaption& c) { return c.Column == column; });
+            EXPECT_EQ(caption == SoundFieldCaptions().end() ? "" : caption->Caption,
+                      ShownCaption(*control))
+                << column;
+        }
+        return TModalResult(mrCancel);
+    });
+    EditMixModal(item, true, true, &player);
+}
+
 // Office B stores the songs' peak target after office A opened the fade editor; A sets another
 // and saves; while A's question is up, B stores a third. "Записать" writes nothing over the
 // target A was never shown: A is asked again, shown it, and only that answer writes A's.
@@ -433,9 +458,10 @@ TEST_F(FadeEditorTest, ALevelStoredAgainWhileTheQuestionIsUpIsAskedAboutAgain)
     const auto& asked = dialogs.asked();
     ASSERT_EQ(asked.size(), 3u) << "two questions, and the editor";
     for (const auto& [i, stored] : {std::pair{0, "-100"}, std::pair{1, "-200"}})
-        EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
-                      "Уровень пика: сохранено «" + std::string(stored) + "», у вас «-500»"),
-                  std::string::npos)
+        EXPECT_NE(
+            asked[static_cast<size_t>(i)].message.text.find(
+                "Громкость файла, Peak: сохранено «" + std::string(stored) + "», у вас «-500»"),
+            std::string::npos)
             << asked[static_cast<size_t>(i)].message.text;
     EXPECT_EQ(ReadFadeLevelTargets(etMusic).PeakTarget, -500);
 }

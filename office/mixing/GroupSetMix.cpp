@@ -506,11 +506,16 @@ void TFGroupSetMix::ApplyForm()
 bool TFGroupSetMix::SaveModes()
 {
     TLevelDefaultsSave saved;
-    if (SaveAskingConflicts(
-            "уровней по умолчанию", LevelDefaultCaptions, [&](const TRowWrite& mode) {
-                saved = SaveGroupLevelDefaults(type_, levelsRead_, GroupMixSettings, mode);
-                return saved.conflicts;
-            }))
+    // The levels are measured by the choices named so.
+    constexpr int peakChoice = 2, rmsChoice = 3;
+    if (SaveAskingConflicts("уровней по умолчанию",
+                            ShownFieldCaptions({{"FHPeakLevel", RGLevel->button(peakChoice)},
+                                                {"FHRMSLevel", RGLevel->button(rmsChoice)}}),
+                            [&](const TRowWrite& mode) {
+                                saved = SaveGroupLevelDefaults(type_, levelsRead_, GroupMixSettings,
+                                                               mode);
+                                return saved.conflicts;
+                            }))
         return true;
     levelsRead_ = saved.stored;
     SetGroupLevels(GroupMixSettings, saved.merged);

@@ -296,8 +296,9 @@ TEST_F(GroupSoundTest, LevelDefaultsAnotherOfficeStoredMeanwhileSurviveOrAreTold
         const auto& asked = station.dialogs.asked();
         ASSERT_EQ(asked.size(), c.answer == mrNone ? 2u : 3u) << "the chooser, the window";
         if (c.answer != mrNone) {
-            EXPECT_NE(asked[1].message.text.find("Уровень RMS: сохранено «-1000», у вас «-1400»"),
-                      std::string::npos)
+            EXPECT_NE(
+                asked[1].message.text.find("Рассчет по RMS: сохранено «-1000», у вас «-1400»"),
+                std::string::npos)
                 << asked[1].message.text;
         }
         const std::optional<TLevelDefaults> stored = ReadLevelDefaults(etMusic);
@@ -343,7 +344,7 @@ TEST_F(GroupSoundTest, ALevelStoredAgainWhileTheQuestionIsUpIsAskedAboutAgain)
     ASSERT_EQ(asked.size(), 4u) << "the chooser, two questions, the window";
     for (const auto& [i, stored] : {std::pair{1, "-1000"}, std::pair{2, "-800"}})
         EXPECT_NE(asked[static_cast<size_t>(i)].message.text.find(
-                      "Уровень RMS: сохранено «" + std::string(stored) + "», у вас «-1400»"),
+                      "Рассчет по RMS: сохранено «" + std::string(stored) + "», у вас «-1400»"),
                   std::string::npos)
             << asked[static_cast<size_t>(i)].message.text;
     EXPECT_EQ(ReadLevelDefaults(etMusic)->RmsLevel, -1400);

@@ -20,6 +20,7 @@
 #include "office/mixing/FSetMixWave.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/DataBase.h"
 
@@ -178,17 +179,18 @@ void TFSetMix::ShowValues()
 {
     const TMixParams& m = item_.Mix;
     filling_ = true;
-    SEStart->setValue(m.Start);
-    SEFadeIn->setValue(m.FadeIn);
-    SEStartVol->setValue(m.StartVolume);
-    SEMixIn->setValue(m.MixIn);
-    SEIntro->setValue(m.Intro);
-    SEOutro->setValue(m.Outro);
-    SEAbort->setValue(m.Abort);
-    SELiner->setValue(m.LinerTime);
-    SEMixOut->setValue(m.MixOut);
-    SEFadeOut->setValue(m.FadeOut);
-    SEEndVol->setValue(m.EndVolume);
+    // A value the edits cannot hold is shown as such and kept unless the user changes it.
+    ShowStoredNumber(*SEStart, m.Start);
+    ShowStoredNumber(*SEFadeIn, m.FadeIn);
+    ShowStoredNumber(*SEStartVol, m.StartVolume);
+    ShowStoredNumber(*SEMixIn, m.MixIn);
+    ShowStoredNumber(*SEIntro, m.Intro);
+    ShowStoredNumber(*SEOutro, m.Outro);
+    ShowStoredNumber(*SEAbort, m.Abort);
+    ShowStoredNumber(*SELiner, m.LinerTime);
+    ShowStoredNumber(*SEMixOut, m.MixOut);
+    ShowStoredNumber(*SEFadeOut, m.FadeOut);
+    ShowStoredNumber(*SEEndVol, m.EndVolume);
     filling_ = false;
 }
 
@@ -202,17 +204,17 @@ void TFSetMix::EditChanged()
     if (filling_)
         return;
     TMixParams& m = item_.Mix;
-    m.Start = static_cast<float>(SEStart->value());
-    m.FadeIn = static_cast<float>(SEFadeIn->value());
-    m.StartVolume = SEStartVol->value();
-    m.MixIn = static_cast<float>(SEMixIn->value());
-    m.Intro = static_cast<float>(SEIntro->value());
-    m.Outro = static_cast<float>(SEOutro->value());
-    m.Abort = static_cast<float>(SEAbort->value());
-    m.LinerTime = static_cast<float>(SELiner->value());
-    m.MixOut = static_cast<float>(SEMixOut->value());
-    m.FadeOut = static_cast<float>(SEFadeOut->value());
-    m.EndVolume = SEEndVol->value();
+    m.Start = static_cast<float>(StoredNumber(*SEStart));
+    m.FadeIn = static_cast<float>(StoredNumber(*SEFadeIn));
+    m.StartVolume = StoredNumber(*SEStartVol);
+    m.MixIn = static_cast<float>(StoredNumber(*SEMixIn));
+    m.Intro = static_cast<float>(StoredNumber(*SEIntro));
+    m.Outro = static_cast<float>(StoredNumber(*SEOutro));
+    m.Abort = static_cast<float>(StoredNumber(*SEAbort));
+    m.LinerTime = static_cast<float>(StoredNumber(*SELiner));
+    m.MixOut = static_cast<float>(StoredNumber(*SEMixOut));
+    m.FadeOut = static_cast<float>(StoredNumber(*SEFadeOut));
+    m.EndVolume = StoredNumber(*SEEndVol);
     // The fade-out begins at the mix-out point, so it cannot outlast it; differences are free.
     if (!shiftMode_ && m.FadeOut > m.MixOut) {
         LimitFadeOut(m);

@@ -128,3 +128,28 @@ TEST(SetMixWindow, ShiftModeTakesSignedDifferencesAfterItsHint)
     EXPECT_EQ(dialogs.asked().size(), 3u);
     EXPECT_FLOAT_EQ(item.Mix.Start, -1.5f);
 }
+
+// Values the editor cannot hold as stored (finer than its milliseconds, a volume above 100 %)
+// are shown as such, and an edit of another value gives them back as they were.
+TEST(SetMixWindow, ValuesTheEditsCannotHoldComeBackUnchanged)
+{
+    ScriptedDialogService dialogs;
+    ScopedDialogService scoped(dialogs);
+    TMediaFileRec item;
+    item.Mix.Length = 200;
+    item.Mix.MixOut = 5;
+    item.Mix.Start = 1.23456f;
+    item.Mix.StartVolume = 80;
+    item.Mix.EndVolume = 150;
+    dialogs.AnswerForm([](QDialog& form) {
+        auto& editor = static_cast<TFSetMix&>(form);
+        EXPECT_EQ(editor.SEEndVol->text().toStdString(), "150");
+        editor.SEStartVol->setValue(60);
+        editor.BtnSave->click();
+        return editor.result();
+    });
+    ASSERT_TRUE(EditMixModal(item));
+    EXPECT_EQ(item.Mix.StartVolume, 60);
+    EXPECT_FLOAT_EQ(item.Mix.Start, 1.23456f);
+    EXPECT_EQ(item.Mix.EndVolume, 150);
+}

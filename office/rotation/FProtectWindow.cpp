@@ -22,6 +22,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/Engine.h"
 
 TProtectOth TFr_Protect::OthDefaults{pcNotAfterArtist, 32, 1, "", ""};
@@ -109,8 +110,8 @@ TFr_EditOth::TFr_EditOth(const TProtectOth& rule, const TProtectValueLists& list
     LBTypeClick();
     EDuet->setText(QString::fromStdString(rule.Parm1));
     EArtist->setText(QString::fromStdString(rule.Parm2));
-    RXOth->setValue(rule.Depth);
-    RxOthPena->setValue(rule.Penalty);
+    ShowStoredNumber(*RXOth, rule.Depth);
+    ShowStoredNumber(*RxOthPena, rule.Penalty);
     connect(LBType, &QListWidget::currentRowChanged, this, [this] { LBTypeClick(); });
     connect(SBSave, &QPushButton::clicked, this, [this] { SBSaveClick(); });
     connect(SBCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
@@ -135,8 +136,8 @@ void TFr_EditOth::SBSaveClick()
         return;
     }
     Rule.Kind = pcNotAfterArtist + std::max(0, LBType->currentRow());
-    Rule.Depth = RXOth->value();
-    Rule.Penalty = RxOthPena->value();
+    Rule.Depth = StoredNumber(*RXOth);
+    Rule.Penalty = StoredNumber(*RxOthPena);
     Rule.Parm1 = CharLeft(first, 64);
     Rule.Parm2 = CharLeft(second, 64);
     done(mrOk);
@@ -346,7 +347,7 @@ void TFr_Protect::Main_SetView()
     RSValue->setRange(0, cutOff ? 32767 : 255);
     RSValue->setToolTip(cutOff ? "Количество баллов штрафа, максимально разрешенных для постановки песни"
                                : "Глубина просмотра песен в позициях или сутках");
-    RSValue->setValue(protect_.Values[size_t(i)]);
+    ShowStoredNumber(*RSValue, protect_.Values[size_t(i)]);
     // A rule without a row starts with one penalty point.
     RXPenalty->setValue(std::max(1, protect_.Penalties[size_t(i)]));
     RSValue->show();
@@ -358,7 +359,7 @@ void TFr_Protect::MainSave()
 {
     if (openRow_ < 0)
         return;
-    protect_.Values[size_t(openRow_)] = RSValue->text().isEmpty() ? 0 : RSValue->value();
+    protect_.Values[size_t(openRow_)] = RSValue->text().isEmpty() ? 0 : StoredNumber(*RSValue);
     protect_.Penalties[size_t(openRow_)] = RXPenalty->text().isEmpty() ? 0 : RXPenalty->value();
     openRow_ = -1;
     RSValue->hide();

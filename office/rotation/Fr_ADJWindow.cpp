@@ -29,6 +29,7 @@
 #include "office/shell/FDialog.h"
 #include "platform/ui/DisabledWhile.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/Engine.h"
 
 namespace {
@@ -72,7 +73,7 @@ QSpinBox* Seconds(QWidget* owner, const char* name, int min, int max, int step)
 
 void FillCombo(QComboBox& box, const std::vector<std::string>& items)
 {
-    const QString shown = box.currentText();
+    const QString shown = StoredItem(box);
     QSignalBlocker block(&box);
     box.clear();
     for (const std::string& item : items)
@@ -81,10 +82,16 @@ void FillCombo(QComboBox& box, const std::vector<std::string>& items)
     box.setCurrentIndex(index < 0 ? 0 : index);
 }
 
+// The first item stands for an empty text; a text the box does not offer (a list entry gone)
+// is shown as such and kept until the user chooses another.
 void SelectCombo(QComboBox& box, const std::string& text)
 {
-    const int index = text.empty() ? 0 : box.findText(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    box.setCurrentIndex(index < 0 ? 0 : index);
+    ShowStoredItem(box, text.empty() ? box.itemText(0) : QString::fromStdString(text), {});
+}
+
+std::string ComboText(const QComboBox& box)
+{
+    return box.currentIndex() == 0 ? std::string() : StoredItem(box).toStdString();
 }
 
 }  // namespace
@@ -434,7 +441,7 @@ void TFr_ADJ::SGFormatClick()
         CBPrefAlt->setVisible(!s.PrefMain.empty());
         SelectCombo(*CBProtect, s.Protect);
     } else if (s.Kind == skBlock) {
-        RxBlock->setValue(std::atoi(s.PrefMain.c_str()));
+        ShowStoredNumber(*RxBlock, std::atoi(s.PrefMain.c_str()));
     }
     busy_ = false;
 }
@@ -494,13 +501,12 @@ bool TFr_ADJ::SlotFromControls(TSlotRec& s) const
     s.Category = LBCategory->currentItem()->text().toStdString();
     if (s.Kind == skBlock) {
         s.TypeParm = LBCategory->currentRow();
-        s.PrefMain = std::to_string(RxBlock->value());
+        s.PrefMain = std::to_string(StoredNumber(*RxBlock));
     } else if (s.Kind != skJingle) {
         // Only an item of the lists counts: text typed into a box stores nothing.
-        s.Protect = CBProtect->currentIndex() > 0 ? CBProtect->currentText().toStdString() : std::string();
-        s.PrefMain = CBPrefMain->currentIndex() > 0 ? CBPrefMain->currentText().toStdString() : std::string();
-        s.PrefAlt = !s.PrefMain.empty() && CBPrefAlt->currentIndex() > 0 ? CBPrefAlt->currentText().toStdString()
-                                                                          : std::string();
+        s.Protect = ComboText(*CBProtect);
+        s.PrefMain = ComboText(*CBPrefMain);
+        s.PrefAlt = s.PrefMain.empty() ? std::string() : ComboText(*CBPrefAlt);
     }
     return true;
 }
@@ -612,8 +618,8 @@ void TFr_ADJ::ReadAndViewParamHour()
     CBRegion->setChecked(params_.SRegion);
     CBGetDuty->setChecked(params_.GetDuty);
     CBNoClearHour->setChecked(params_.NoClear);
-    RxMeetBefore->setValue(params_.MeetBefore);
-    RxMeetWait->setValue(params_.MeetWait);
+    ShowStoredNumber(*RxMeetBefore, params_.MeetBefore);
+    ShowStoredNumber(*RxMeetWait, params_.MeetWait);
     SelectCombo(*CBRunInfo, params_.RunInfo);
     SelectCombo(*CBAddShape, params_.Type == htBroadcast ? params_.AddShape : std::string());
     CBAutoSNH->setChecked(params_.AutoSNH);
@@ -650,12 +656,10 @@ void TFr_ADJ::StoreParamHour()
     params_.SRegion = CBRegion->isChecked();
     params_.GetDuty = CBGetDuty->isChecked();
     params_.NoClear = CBNoClearHour->isChecked();
-    params_.RunInfo = CBRunInfo->currentIndex() > 0 ? CBRunInfo->currentText().toStdString() : std::string();
-    params_.MeetBefore = RxMeetBefore->value();
-    params_.MeetWait = RxMeetWait->value();
-    params_.AddShape = params_.Type == htBroadcast && CBAddShape->currentIndex() > 0
-                           ? CBAddShape->currentText().toStdString()
-                           : std::string();
+    params_.RunInfo = ComboText(*CBRunInfo);
+    params_.MeetBefore = StoredNumber(*RxMeetBefore);
+    params_.MeetWait = StoredNumber(*RxMeetWait);
+    params_.AddShape = params_.Type == htBroadcast ? ComboText(*CBAddShape) : std::string();
     params_.AutoSNH = CBAutoSNH->isChecked();
     WriteHourParams(hour_, params_);
     CheckViewAutoSNH();
@@ -677,7 +681,7 @@ void TFr_ADJ::TypeBrdClick()
 
 void TFr_ADJ::Show_AddShape()
 {
-    AddShapePanel->setVisible(RxMeetWait->value() > 0 && TypeItem() == htBroadcast);
+    AddShapePanel->setVisible(StoredNumber(*RxMeetWait) > 0 && TypeItem() == htBroadcast);
     CheckViewAutoSNH();
 }
 

@@ -17,6 +17,7 @@
 #include "office/rotation/RuleTables.h"
 #include "office/shell/FDialog.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/Engine.h"
 
 int TFUseCategory::SortColumn = 1;
@@ -192,10 +193,10 @@ void TFUseCategory::SGCategoryClick()
     }
     const std::string slip = c->Slip.empty() ? c->Name : c->Slip;
     SlipEditors->setVisible(slip != c->Name);
-    RxSlipping->setValue(c->Slipping);
-    RxSlipDate->setValue(c->SlipDate);
-    RXKRotate->setValue(c->KRotate);
-    RxPior->setValue(c->Priority);
+    ShowStoredNumber(*RxSlipping, c->Slipping);
+    ShowStoredNumber(*RxSlipDate, c->SlipDate);
+    ShowStoredNumber(*RXKRotate, c->KRotate);
+    ShowStoredNumber(*RxPior, c->Priority);
     CBHidden->setChecked(c->Hidden);
     {
         QSignalBlocker block(CBCatSlipp);
@@ -246,16 +247,16 @@ void TFUseCategory::SBSaveClick()
     } else {
         saved.Slip = CBCatSlipp->currentText().toStdString();
         bool go = true;
-        if (saved.Slip == saved.Name && RxSlipping->value() < 999) {
+        if (saved.Slip == saved.Name && StoredNumber(*RxSlipping) < 999) {
             go = RuleConfirm("Сделать категорию " + saved.Name + " корневой ?");
             if (go)
                 RxSlipping->setValue(9999);
         }
         if (go) {
-            saved.Slipping = RxSlipping->value();
-            saved.SlipDate = RxSlipDate->value();
-            saved.Priority = RxPior->value();
-            saved.KRotate = RXKRotate->value();
+            saved.Slipping = StoredNumber(*RxSlipping);
+            saved.SlipDate = StoredNumber(*RxSlipDate);
+            saved.Priority = StoredNumber(*RxPior);
+            saved.KRotate = StoredNumber(*RXKRotate);
             saved.Protect = CBProtect->currentText().toStdString();
             saved.Hidden = CBHidden->isChecked();
             SaveCategory(saved);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ShownCaption.h"
 
 namespace {
 
@@ -196,14 +197,61 @@ TRowConflictAnswer AskRowConflict(const std::string& record,
                                                      : TRowConflictAnswer::Reread;
 }
 
+std::vector<TRowFieldCaption> ShownFieldCaptions(
+    std::initializer_list<std::pair<const char*, const QWidget*>> controls)
+{
+    std::vector<TRowFieldCaption> captions;
+    for (const auto& [column, control] : controls)
+        captions.push_back({column, ShownCaption(*control)});
+    return captions;
+}
+
+const std::vector<TRowFieldCaption>& SoundFieldCaptions()
+{
+    static const std::vector<TRowFieldCaption> captions = {{"FStartTime", "Начало"},
+                                                           {"FFadeInLen", "Начало, Длина"},
+                                                           {"FStartVol", "Начало, Громкость"},
+                                                           {"FMixIn", "Выступ"},
+                                                           {"FMixOut", "Микс"},
+                                                           {"FFadeOutLen", "Окончание, Длина"},
+                                                           {"FEndVol", "Окончание, Громкость"},
+                                                           {"FNoAutoMix", "Автомикс"},
+                                                           {"FHAmplif", "Усиление (dB)"}};
+    return captions;
+}
+
+std::vector<TRowFieldCaption> WithSoundFieldCaptions(std::vector<TRowFieldCaption> own)
+{
+    own.insert(own.end(), SoundFieldCaptions().begin(), SoundFieldCaptions().end());
+    return own;
+}
+
+std::vector<TRowConflict> WithAnswered(std::vector<TRowConflict> answered,
+                                       const std::vector<TRowConflict>& shown)
+{
+    for (const TRowConflict& conflict : shown) {
+        const auto same =
+            std::find_if(answered.begin(), answered.end(), [&](const TRowConflict& a) {
+                return a.Record == conflict.Record && a.Column == conflict.Column;
+            });
+        if (same == answered.end())
+            answered.push_back(conflict);
+        else
+            *same = conflict;
+    }
+    return answered;
+}
+
 bool SaveAskingConflicts(const std::string& record, const std::vector<TRowFieldCaption>& captions,
                          const std::function<std::vector<TRowConflict>(const TRowWrite&)>& save)
 {
     std::vector<TRowConflict> conflicts = save(TRowWrite::Check);
+    std::vector<TRowConflict> answered;
     while (!conflicts.empty()) {
         if (AskRowConflict(record, conflicts, captions) == TRowConflictAnswer::Reread)
             return false;
-        conflicts = save(TRowWrite::OverShown(std::move(conflicts)));
+        answered = WithAnswered(std::move(answered), conflicts);
+        conflicts = save(TRowWrite::OverShown(answered));
     }
     return true;
 }

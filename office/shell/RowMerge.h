@@ -11,11 +11,12 @@
 //   columns stays.
 // - A column the user changed that another workplace also changed meanwhile, to another value,
 //   is a conflict: nothing of the row is written, and the window asks the user
-//   (AskRowConflict), naming each such field with both values:
-//   "Записать" saves again, the user's values over the values the question showed in those
-//   columns (TRowWrite::OverShown); a column another workplace changed again meanwhile, or
-//   one the user changed that another workplace changed since, is a conflict again and is
-//   asked about with its new value (SaveAskingConflicts asks until none is left);
+//   (AskRowConflict), naming each such field as the window shows it, with both values:
+//   "Записать" saves again, the user's values over the values the questions of this save
+//   showed in those columns (TRowWrite::OverShown, WithAnswered); a column another workplace
+//   changed again meanwhile, or one the user changed that another workplace changed since, is
+//   a conflict again and is asked about with its new value (SaveAskingConflicts asks until
+//   none is left), while one still holding the value a question showed is not asked again;
 //   "Перечитать" writes nothing: the window takes the row as it is stored now as its row as
 //   read, and shows it with the user's changes that met no conflict, so that the next save
 //   writes those.
@@ -30,11 +31,13 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/sql/DB.h"
+
+class QWidget;
 
 // Puts a record's values into the current record's fields, as the save writes them.
 using TRowWriter = std::function<void(TDataSet&)>;
@@ -58,12 +61,13 @@ public:
     };
     TRowWrite(TKind kind)
         : kind_(kind) {}  // NOLINT(google-explicit-constructor): a kind is a write
-    // The user answered "Записать" to a question that showed `shown`: a Check that takes the
-    // user's values over those values; a column holding another value by now is a conflict.
+    // The user answered "Записать" to the questions that showed `shown`: a Check that takes
+    // the user's values over those values; a column holding another value by now is a
+    // conflict.
     static TRowWrite OverShown(std::vector<TRowConflict> shown);
 
     bool operator==(TKind kind) const { return kind_ == kind; }
-    // The conflicts the question showed; of a save over several rows, those of one row (their
+    // The conflicts the questions showed; of a save over several rows, those of one row (their
     // Record).
     const std::vector<TRowConflict>& Shown() const { return shown_; }
     std::vector<TRowConflict> ShownOf(const std::string& record) const;
@@ -110,32 +114,22 @@ private:
 // Whether two stored values are the same value.
 bool SameStoredValue(const SqlValue& a, const SqlValue& b);
 
-// The fields of the message, by column.
+// The fields of the message, by column: named as the window the user saves from shows them.
 struct TRowFieldCaption {
-    const char* Column;
-    const char* Caption;
+    std::string Column;
+    std::string Caption;
 };
 
-// The captions of a sound's markup columns, the same on every card that edits them (songs,
-// jingles, spots). Constant data: a caption list made at start-up may take them whatever the
-// order of initialisation.
-inline constexpr TRowFieldCaption SoundFieldCaptions[] = {{"FStartTime", "Начало"},
-                                                          {"FFadeInLen", "Фейд начала"},
-                                                          {"FFadeOutLen", "Фейд окончания"},
-                                                          {"FMixOut", "Микс окончания"},
-                                                          {"FMixIn", "Микс начала"},
-                                                          {"FStartVol", "Громкость начала"},
-                                                          {"FEndVol", "Громкость окончания"},
-                                                          {"FNoAutoMix", "Автомикс выключен"},
-                                                          {"FHAmplif", "Усиление"}};
+// The captions of the columns `controls` edit, as their window shows them (ShownCaption): the
+// labels the language file gave them included.
+std::vector<TRowFieldCaption> ShownFieldCaptions(
+    std::initializer_list<std::pair<const char*, const QWidget*>> controls);
+
+// The captions of a sound's markup columns, as the markup editor shows them: the same on every
+// card whose save writes them (songs, jingles, spots).
+const std::vector<TRowFieldCaption>& SoundFieldCaptions();
 // A card's own captions followed by SoundFieldCaptions.
-inline std::vector<TRowFieldCaption> WithSoundFieldCaptions(
-    std::initializer_list<TRowFieldCaption> own)
-{
-    std::vector<TRowFieldCaption> captions(own);
-    captions.insert(captions.end(), std::begin(SoundFieldCaptions), std::end(SoundFieldCaptions));
-    return captions;
-}
+std::vector<TRowFieldCaption> WithSoundFieldCaptions(std::vector<TRowFieldCaption> own);
 
 enum class TRowConflictAnswer : uint8_t { Overwrite, Reread };
 // Tells that another workplace changed what the user changed in `record` ("клиента «Кофейня
@@ -145,10 +139,17 @@ TRowConflictAnswer AskRowConflict(const std::string& record,
                                   const std::vector<TRowConflict>& conflicts,
                                   const std::vector<TRowFieldCaption>& captions);
 
+// The columns answered "Записать" so far in one save, with `shown`, those of the latest
+// question, taken in: each column (of each row) keeps the stored value its last question
+// showed, so that it is not asked about again while it still holds that value.
+std::vector<TRowConflict> WithAnswered(std::vector<TRowConflict> answered,
+                                       const std::vector<TRowConflict>& shown);
+
 // Saves through `save`, asking about the conflicts it gives until none is left: first with
-// Check; after each "Записать" again over the values that question showed, so that a value
-// another workplace saved while the question was up is asked about in turn. False when the
-// user chose "Перечитать" (nothing more written); true when `save` gave no conflict.
+// Check; after each "Записать" again over the values every question of this save showed
+// (WithAnswered), so that a value another workplace saved while a question was up is asked
+// about in turn, and a value answered before is not. False when the user chose "Перечитать"
+// (nothing more written); true when `save` gave no conflict.
 bool SaveAskingConflicts(const std::string& record, const std::vector<TRowFieldCaption>& captions,
                          const std::function<std::vector<TRowConflict>(const TRowWrite&)>& save);
 

@@ -175,4 +175,72 @@ TEST(RowMerge, AValueSavedWhileTheQuestionIsUpIsAskedAboutAgain)
     }
 }
 
+// Office A saves "C" and 30 over the "A" and 10 it read, after office B saved the name "B".
+// While A's question about the name is up, B saves the volume 20; while A's question about the
+// volume is up, B saves the name "D". Each question names only what changed since the user last
+// answered: the volume, then the name again with "D", never the name still holding the "B" the
+// user answered; "Записать" to the last ends the save with A's values.
+TEST(RowMerge, AColumnAnsweredIsAskedAgainOnlyWhenItChangedOnceMore)
+{
+    TempFolder folder;
+    const std::string path = folder.file("DefaultFader.db").string();
+    ASSERT_TRUE(CreateTable(path, kDefaultFaderTable));
+    const auto open = [&](TTable& table) {
+        table.TableName = path;
+        table.Open();
+    };
+    const auto store = [&](const char* column, const SqlValue& value) {
+        return RunInChildProcess([&] {
+            TTable table;
+            open(table);
+            table.Edit();
+            table.FieldByName(column).SetValue(value);
+            table.Post();
+            return true;
+        });
+    };
+    {
+        TTable table;
+        open(table);
+        table.Append();
+        table.FieldByName("FName").SetAsString("A");
+        table.FieldByName("FStartVol").SetAsInteger(10);
+        table.Post();
+    }
+    ASSERT_TRUE(store("FName", std::string("B")));
+    ScriptedDialogService dialogs;
+    ScopedDialogService installed(dialogs);
+    dialogs.Answer(mrYes, [&] { ASSERT_TRUE(store("FStartVol", int64_t{20})); });
+    dialogs.Answer(mrYes, [&] { ASSERT_TRUE(store("FName", std::string("D"))); });
+    dialogs.Answer(mrYes);
+    const auto put = [](const char* name, int volume) {
+        return [=](TDataSet& row) {
+            row.FieldByName("FName").SetAsString(name);
+            row.FieldByName("FStartVol").SetAsInteger(volume);
+        };
+    };
+    const bool written = SaveAskingConflicts(
+        "записи", {{"FName", "Имя"}, {"FStartVol", "Громкость"}}, [&](const TRowWrite& mode) {
+            TTable table;
+            open(table);
+            TRowMerge merge(table, put("A", 10), put("C", 30), mode.Shown());
+            merge.Post(mode);
+            return merge.Conflicts();
+        });
+    EXPECT_TRUE(written);
+    const std::vector<std::string> asked{"Имя: сохранено «B», у вас «C»",
+                                         "Громкость: сохранено «20», у вас «30»",
+                                         "Имя: сохранено «D», у вас «C»"};
+    ASSERT_EQ(dialogs.asked().size(), asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const std::string& text = dialogs.asked()[i].message.text;
+        EXPECT_NE(text.find(asked[i]), std::string::npos) << text;
+        EXPECT_EQ(text.find(i == 1 ? "Имя:" : "Громкость:"), std::string::npos) << text;
+    }
+    TTable table;
+    open(table);
+    EXPECT_EQ(table.FieldByName("FName").AsString(), "C");
+    EXPECT_EQ(table.FieldByName("FStartVol").AsInteger(), 30);
+}
+
 }  // namespace
