@@ -29,6 +29,7 @@
 #include "office/shell/OfficeLockWaitInForce.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/WindowPlace.h"
 
 namespace {
 
@@ -79,6 +80,24 @@ TEST_F(RuleWindows, ClockManagerOpensOnceOnTheMusicHoursAndRunsTheShownTab)
     CloseClockManager();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ClockManager(), nullptr);
+}
+
+// The manager opens as large as it was closed, however wide the window manager's frame.
+TEST_F(RuleWindows, ClockManagerOpensAsLargeAsItWasClosed)
+{
+    const TWindowSystem saved = WindowSystem();
+    const auto restore = qScopeGuard([&] { WindowSystem() = saved; });
+    WindowSystem().FrameMargins = [](const QWidget&) { return QMargins(1, 20, 1, 1); };
+    std::vector<int> heights;
+    for (int opening = 0; opening < 3; ++opening) {
+        ShowClockManager();
+        ASSERT_NE(ClockManager(), nullptr);
+        heights.push_back(ClockManager()->height());
+        CloseClockManager();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(heights[1], heights[0]);
+    EXPECT_EQ(heights[2], heights[0]);
 }
 
 TEST_F(RuleWindows, CategoryPageAddsIntoTheSelectedTargetAndRefusesDuplicates)

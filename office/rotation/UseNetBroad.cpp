@@ -112,8 +112,10 @@ void TFUseNetBroad::FormClose()
     if (closed_)
         return;
     closed_ = true;
-    const QRect frame = WindowFrameRect(*this);
-    const std::array<int, 4> place = {frame.x(), frame.y(), frame.width(), frame.height()};
+    // The frame's place and the client's size, as the opening takes them back: a stored frame
+    // size taken as the client's would grow the window by its frame at every opening.
+    const QPoint frame = WindowFramePosition(*this);
+    const std::array<int, 4> place = {frame.x(), frame.y(), width(), height()};
     WriteWindowPos(kClocksPlace, place);
     OpenFlags[kClocksFlag] = false;
     FrADJ->Bye();
