@@ -458,7 +458,7 @@ TEST_F(FolderFiles, ALinkUnderTheJournalsNameMakesNoFileWhereItLeads)
         }
         EXPECT_EQ(outside.Touched(), "");
         EXPECT_FALSE(fs::exists(fs::symlink_status(outside.missing)));
-        EXPECT_EQ(ReadWholeFile(table_), before);
+        EXPECT_TRUE(ReadWholeFile(table_) == before) << "the table was changed";
     }
 }
 

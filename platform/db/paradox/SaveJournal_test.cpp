@@ -848,7 +848,7 @@ TEST_F(SaveJournalTest, AJournalWhoseSavesFirstFolderIsGoneIsSetAsideAndTold)
         if (left) {
             ++unknown;
             EXPECT_EQ(listener.told, (Told{{c, TakeBack::OutcomeUnknown}}));
-            EXPECT_EQ(ReadWholeFile(c), bytes);
+            EXPECT_TRUE(ReadWholeFile(c) == bytes) << "the table was changed";
             EXPECT_TRUE(std::filesystem::exists(two / "C.db-journal.unmatched"));
         } else {
             EXPECT_EQ(listener.told, Told{});
@@ -879,7 +879,7 @@ TEST_F(SaveJournalTest, AFileWithASuperJournalsNameButNotItsHeadIsTakenForDamage
                                    {tables_[1], TakeBack::JournalDamaged},
                                    {tables_[2], TakeBack::JournalDamaged}}));
     for (size_t i = 0; i < tables_.size(); ++i) {
-        EXPECT_EQ(ReadWholeFile(tables_[i]), left[i]) << tables_[i];
+        EXPECT_TRUE(ReadWholeFile(tables_[i]) == left[i]) << tables_[i] << " was changed";
         EXPECT_TRUE(std::filesystem::exists(JournalPath(tables_[i]).string() + ".unmatched"));
     }
 }
