@@ -16,20 +16,20 @@
 //
 // A save's journal of one table (the same name): magic, the name of the save's super-journal in
 // the journal's folder, the save's identity, a checksum of them, then one part for each
-// statement, each after its
-// length: the statement's journal, the bytes each of its entries wrote, and a checksum. Each
-// part is on disk before its statement writes the table, so only the last may be cut off, and
-// that one never reached the table; the journal gets its name only once its head and first part
-// are on disk, so one that cannot be read was damaged. The bytes written tell the table the
-// save wrote from another table that shows the same first bytes: every byte a part saved must
-// hold a value one of the parts saved or wrote there.
+// statement, each after its length: the statement's journal, the bytes each of its entries
+// wrote, and a checksum. Each part is on disk before its statement writes the table, so only the
+// last may be cut off, and that one never reached the table; the journal gets its name only once
+// its head and first part are on disk, so one that cannot be read was damaged. The bytes written
+// tell the table the save wrote from another table that shows the same first bytes: every byte a
+// part saved must hold a value one of the parts saved or wrote there.
 //
-// A save's super-journal: magic, the save's identity and a checksum of both, then the names of
-// the save's table journals in its folder (and, in the first folder's, the paths of the other
-// folders' super-journals), each after its length and followed by its checksum; a name cut off
-// was never a journal. A save over several folders has one in each, all of one name: the first
-// folder's decides whether the save happened and names the others (by their path from its
-// folder); each other one names, after its magic, the first one's folder from its own.
+// A save's super-journal: magic, a folder's path (empty in the first folder's), the save's
+// identity and a checksum of them, then the names of the save's table journals in its folder
+// (and, in the first folder's, the paths of the other folders' super-journals), each after its
+// length and followed by its checksum; a name cut off was never a journal. A save over several
+// folders has one in each, all of one name: the first folder's decides whether the save happened
+// and names the others (by their path from its folder); each other one names, after its magic, the
+// first one's folder from its own.
 //
 // The save's identity (a number drawn at random for each save) ties the journals and
 // super-journals of one save together: a super-journal put under the name of another save's

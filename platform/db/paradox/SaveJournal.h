@@ -23,8 +23,8 @@
 //   happens. The tables' journals go after it. A save that ends without Commit() (destroyed;
 //   a scope left by an exception) puts every table back as it was before the save, from their
 //   journals, before it lets go of them (so does a save whose journal would grow longer than a
-//   journal may be); what it cannot put back (the disk failing, the
-//   process dying) the next open of the table does. Until then every read and write of such
+//   journal may be); what it cannot put back (the disk failing, the process dying) the next
+//   open of the table does. Until then every read and write of such
 //   a table fails, telling why, and tries the take-back again.
 // - A table's journal names the super-journal of its save by name, in its own folder: a save
 //   over tables of several folders keeps one in each, all of one name; the first folder's
@@ -50,7 +50,7 @@
 //   whatever kind of file has its name (a link itself, never what it leads to), save a folder.
 // - The engine removes, writes and locks only super-journals of its own: named
 //   `zmsave-<16 hex digits>.journal` in the folder it works in, a regular file that begins
-//   with their magic. The open that rolls back a save's last table in a folder removes that
+//   with their head. The open that rolls back a save's last table in a folder removes that
 //   folder's super-journal, once every journal it lists is gone and no journal in the folder
 //   names it; one left so (the process died before its first table was written, or the last
 //   table was opened from another folder) is removed by the next save that makes one in its
