@@ -258,6 +258,13 @@ std::string FailureCauseText(TFailureCause cause, const std::string& subject, bo
             return std::string("нет доступа к ") + (table ? "таблице" : "файлу") + named;
         case TFailureCause::DiskFull:
             return "на диске нет места" + (subject.empty() ? "" : " (" + what + ")");
+        case TFailureCause::NotAFile: {
+            // Of a file: "«X» — не обычный файл", not "файл «X» — не обычный файл".
+            const std::string who = table || subject.empty() ? what : "«" + subject + "»";
+            return who +
+                   " — не обычный файл (ссылка, канал, сокет, папка или устройство), "
+                   "программа его не открывает";
+        }
         case TFailureCause::Unknown:
             break;
     }

@@ -590,6 +590,17 @@ TEST(ErrorReportKinds, TheCommonCausesAreNamedInRussian)
              std::filesystem::filesystem_error("cannot create", "/srv/zm/Rep_2612.TXT",
                                                std::make_error_code(std::errc::permission_denied))),
          "нет доступа к файлу «Rep_2612.TXT»"},
+        {std::make_exception_ptr(
+             paradox::EParadoxError("AdvClient.db: cannot open the table: not a regular file",
+                                    TFailureCause::NotAFile, "AdvClient.db")),
+         "таблица «AdvClient.db» — не обычный файл (ссылка, канал, сокет, папка или устройство), "
+         "программа его не открывает"},
+        {std::make_exception_ptr(EDatabaseError(
+             "AdvClient.db: Post: AdvClient.db: the change was not saved: AdvClient.db-journal: "
+             "cannot create the journal: not a regular file",
+             TFailureCause::NotAFile, "AdvClient.db-journal")),
+         "«AdvClient.db-journal» — не обычный файл (ссылка, канал, сокет, папка или устройство), "
+         "программа его не открывает"},
         {std::make_exception_ptr(EDatabaseError("Invalid SQL: near \"FROM\"")),
          "Invalid SQL: near \"FROM\""},
         {std::make_exception_ptr(EDatabaseError(std::string(1000, 'q'))),

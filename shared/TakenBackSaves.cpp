@@ -18,6 +18,8 @@ std::string WhyNotTakenBack(paradox::TakeBack result)
             return "журнал записан прежней версией программы";
         case paradox::TakeBack::ForeignFile:
             return "журнал ссылается на файл, который не является журналом сохранения";
+        case paradox::TakeBack::OutcomeUnknown:
+            return "не удалось узнать, закончилось ли сохранение";
     }
     return "";
 }

@@ -3,10 +3,10 @@
 // A save cut off part-way (a workplace was killed, crashed or lost power while it wrote several
 // tables) is taken back by the table engine when a table of it is next opened, by whichever
 // program opens it first: what was being saved is lost. A table the engine cannot take back
-// (its journal damaged, or the file not the one the save wrote) stays as the cut-off save left
-// it. The program tells either through its error report, which shows it without holding the
-// program and writes it to the station's error log: at the start check, which opens every
-// table, or whenever a table is opened later.
+// (its journal damaged, the file not the one the save wrote, or whether the save finished not
+// to be known) stays as the cut-off save left it. The program tells either through its error
+// report, which shows it without holding the program and writes it to the station's error log: at
+// the start check, which opens every table, or whenever a table is opened later.
 
 #include <filesystem>
 #include <memory>

@@ -64,12 +64,63 @@ TEST_P(TakenBackSaves, TheOpenThatTakesASaveBackIsToldInTheReportAndTheLog)
     EXPECT_EQ(report.Errors()[0].Kind, DatabaseErrorKind);
     EXPECT_EQ(report.Errors()[0].Subject, "AdvClient.db");
     EXPECT_EQ(report.Errors()[0].Source, TakenBackSaveSource);
-    const std::string text = TakenBackSaveError(file).Text;
+    const std::string text =
+        "Сохранение было прервано (программа остановлена во время записи) и "
+        "отменено: таблица «AdvClient.db» возвращена к состоянию до него";
+    EXPECT_NE(report.MessageText().find(text), std::string::npos) << report.MessageText();
+    EXPECT_NE(ReadWholeFile(ErrorLogFile(Now())).find(text), std::string::npos);
+}
+
+// A table whose journal of the cut-off save cannot be read is left as the save left it, and the
+// staff read so, never that it was restored.
+TEST_P(TakenBackSaves, ATableLeftAsTheCutOffSaveLeftItIsToldSo)
+{
+    TErrorReport report(GetParam(), TGuardedApplication::Instance());
+    const TTakenBackSavesReport told;
+    const std::filesystem::path file = TableOfACutOffSave(home.path());
+    std::filesystem::resize_file(paradox::JournalPath(file), 20);
+
+    EXPECT_EQ(paradox::ParadoxTable::Open(file)->RecordCount(), 1u);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+    const std::string text =
+        "Прерванное сохранение не удалось отменить: таблица «AdvClient.db» оставлена такой, "
+        "какой её оставило прерванное сохранение (журнал сохранения повреждён); журнал "
+        "сохранения отложен рядом с таблицей";
     EXPECT_NE(report.MessageText().find(text), std::string::npos) << report.MessageText();
     EXPECT_NE(ReadWholeFile(ErrorLogFile(Now())).find(text), std::string::npos);
 }
 
 // Either program may be the first to open a table of a save the other was cut off in.
 INSTANTIATE_TEST_SUITE_P(BothPrograms, TakenBackSaves, ::testing::Values("ZMOffice", "ZMStudio"));
+
+// The words the staff read of each end the table of a cut-off save can come to: restored, or
+// left as the save left it and why.
+TEST(TakenBackSaveWords, EachEndIsToldInItsOwnWords)
+{
+    const std::string left =
+        "Прерванное сохранение не удалось отменить: таблица «AdvClient.db» "
+        "оставлена такой, какой её оставило прерванное сохранение (";
+    const std::string aside = "); журнал сохранения отложен рядом с таблицей";
+    const std::pair<paradox::TakeBack, std::string> cases[] = {
+        {paradox::TakeBack::Done,
+         "Сохранение было прервано (программа остановлена во время записи) и отменено: таблица "
+         "«AdvClient.db» возвращена к состоянию до него"},
+        {paradox::TakeBack::NotItsFile,
+         left + "файл таблицы не тот, в который писало сохранение" + aside},
+        {paradox::TakeBack::JournalDamaged, left + "журнал сохранения повреждён" + aside},
+        {paradox::TakeBack::EarlierVersion,
+         left + "журнал записан прежней версией программы" + aside},
+        {paradox::TakeBack::ForeignFile,
+         left + "журнал ссылается на файл, который не является журналом сохранения" + aside},
+        {paradox::TakeBack::OutcomeUnknown,
+         left + "не удалось узнать, закончилось ли сохранение" + aside},
+    };
+    for (const auto& [result, text] : cases) {
+        const TErrorKind error = TakenBackSaveError("/srv/zm/Bases/AdvClient.db", result);
+        EXPECT_EQ(error.Text, text);
+        EXPECT_EQ(error.Kind, DatabaseErrorKind);
+        EXPECT_EQ(error.Subject, "AdvClient.db");
+    }
+}
 
 }  // namespace

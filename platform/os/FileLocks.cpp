@@ -2,14 +2,17 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/rtl/UniqueFd.h"
 
 TLockedDelete DeleteFileIfUnlocked(const std::filesystem::path& file)
 {
-    const UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd)
+    // Only a regular file: never through a link, never waiting for a FIFO's other end.
+    const UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return TLockedDelete::Failed;
     // An open-file-description lock conflicts with every other lock on the file, classic
     // POSIX locks of this very process included.

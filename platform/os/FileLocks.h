@@ -8,5 +8,6 @@
 enum class TLockedDelete { Deleted, Held, Failed };
 
 // Held when another open file (of any process, this one included) has a record lock on
-// the file; Failed when it cannot be opened for writing or the deletion was refused.
+// the file; Failed when it cannot be opened for writing, is no regular file (a link, FIFO,
+// device ...: left as it is) or the deletion was refused.
 TLockedDelete DeleteFileIfUnlocked(const std::filesystem::path& file);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,23 @@ TEST(FileLocks, AFileAnotherProcessHoldsStays)
     }
     // Once the holder has ended, the lock is gone with it.
     EXPECT_EQ(DeleteFileIfUnlocked(file), TLockedDelete::Deleted);
+}
+
+// A FIFO, or a link to a file, under a lock file's name is no lock file: it fails and stays, and
+// the file a link leads to is left as it is.
+TEST(FileLocks, AFileOfAnotherKindFailsAndStays)
+{
+    TempFolder folder;
+    const auto pipe = folder.file("PDOXUSRS.LCK");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    EXPECT_EQ(DeleteFileIfUnlocked(pipe), TLockedDelete::Failed);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    const auto target = folder.write("target", "another file");
+    const auto link = folder.file("PARADOX.LCK");
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(DeleteFileIfUnlocked(link), TLockedDelete::Failed);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(target), "another file");
 }
 
 TEST(FileLocks, AMissingFileFails)

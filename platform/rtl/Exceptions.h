@@ -8,7 +8,17 @@
 // Why an operation on a table or file failed, where the code that failed knew it from what the
 // system told it (an errno, a lock not given, a header that does not read); Unknown otherwise.
 // The message says the cause to the user in the program's words; the text stays for the log.
-enum class TFailureCause : uint8_t { Unknown, Locked, Damaged, Missing, NoAccess, DiskFull };
+// NotAFile: a link, FIFO, socket, folder or device has the name of a file the program uses,
+// which it does not open.
+enum class TFailureCause : uint8_t {
+    Unknown,
+    Locked,
+    Damaged,
+    Missing,
+    NoAccess,
+    DiskFull,
+    NotAFile
+};
 
 // The cause an errno value names.
 inline TFailureCause FailureCauseOfErrno(int error)

@@ -31,10 +31,12 @@ fs::path OnDisk(const std::string& path)
     return ResolveStoredPath(path);
 }
 
+// Never through a link: the rights of a file outside the folder stay as they are.
 void MakeWritable(const fs::path& file)
 {
     std::error_code ignored;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::add | fs::perm_options::nofollow, ignored);
 }
 
 void CloseSplash()
@@ -136,7 +138,9 @@ void TDataBaseCheck::FreeBDE()
     std::vector<fs::path> lockFiles;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code statError;  // one unreadable entry does not end the listing
-        if (it->is_regular_file(statError) && UpperCaseAscii(it->path().extension().string()) == ".LCK")
+        // A link is looked at itself: one named like a lock file is none.
+        if (it->symlink_status(statError).type() == fs::file_type::regular &&
+            UpperCaseAscii(it->path().extension().string()) == ".LCK")
             lockFiles.push_back(it->path());
     }
     for (const fs::path& file : lockFiles)
@@ -148,10 +152,16 @@ bool TDataBaseCheck::DeleteLockFile(const std::string& path)
     const fs::path file = OnDisk(path);
     for (int attempt = 1; attempt <= kLockDeleteAttempts; ++attempt) {
         std::error_code error;
-        if (!fs::exists(file, error) && !error)
+        const fs::file_status status = fs::symlink_status(file, error);
+        if (status.type() == fs::file_type::not_found)
             return true;  // another program removed it meanwhile
+        // A link or a file of another kind under the name is no lock file: it stays, and what a
+        // link leads to is never touched.
+        if (fs::exists(status) && status.type() != fs::file_type::regular)
+            return false;
         try {
-            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::add | fs::perm_options::nofollow);
             // A file a running program holds stays; the engine reports it if it matters.
             return DeleteFileIfUnlocked(file) == TLockedDelete::Deleted;
         } catch (const fs::filesystem_error&) {
@@ -172,7 +182,8 @@ bool TDataBaseCheck::CheckBDE()
     }
     const std::string probe = JoinTableFolder(folder, "$Temp$.db");
     const fs::path probeFile = OnDisk(probe);
-    if (fs::exists(probeFile, error)) {
+    // A leftover probe, or anything else under its name: a link itself, never what it leads to.
+    if (fs::exists(fs::symlink_status(probeFile, error))) {
         MakeWritable(probeFile);
         fs::remove(probeFile, error);
     }

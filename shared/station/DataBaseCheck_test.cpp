@@ -3,6 +3,7 @@
 #include "shared/station/DataBaseCheck.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -315,6 +316,29 @@ TEST_F(DataBaseCheckTest, StaleLockFilesGoHeldOnesStay)
     EXPECT_TRUE(fs::exists(held));
     EXPECT_TRUE(fs::exists(other));
     EXPECT_TRUE(dialogs.asked().empty());
+}
+
+// A link named like a lock file or like the probe table, leading to a read-only file outside the
+// folder, and a FIFO named like a lock file: the start neither removes nor follows them, and the
+// file outside keeps its rights and bytes.
+TEST_F(DataBaseCheckTest, ALinkOrFifoNamedLikeALockFileIsLeftAndWhatItLeadsToUntouched)
+{
+    const TempFolder outside;
+    const fs::path file = outside.write("victim", "another folder's file");
+    fs::permissions(file, fs::perms::owner_read);
+    const fs::path link = Bases() / "PDOXUSRS.LCK";
+    const fs::path pipe = Bases() / "PARADOX.LCK";
+    fs::create_symlink(file, link);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    fs::create_symlink(file, Bases() / "$Temp$.db");
+    check.FreeBDE();
+    EXPECT_FALSE(check.DeleteLockFile(link.string()));
+    EXPECT_TRUE(check.CheckBDE());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Bases() / "$Temp$.db")));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read);
+    EXPECT_EQ(ReadWholeFile(file), "another folder's file");
 }
 
 TEST_F(DataBaseCheckTest, ProbeTable)

@@ -12,11 +12,13 @@ namespace {
 constexpr char kJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '2'};
 // The journals of earlier versions named no file.
 constexpr char kUnboundJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '1'};
-// Saves of earlier versions kept no written bytes in their parts.
-constexpr char kEarlierSaveJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'A', 'V', '1'};
-constexpr char kSaveJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'A', 'V', '2'};
-constexpr char kSuperJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'U', 'P', '1'};
-constexpr char kOtherSuperJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'U', 'P', 'F'};
+// Saves of earlier versions kept no written bytes in their parts (the first), or no identity
+// of their save (the second).
+constexpr char kEarlierSaveJournalMagics[][8] = {{'Z', 'M', 'P', 'X', 'S', 'A', 'V', '1'},
+                                                 {'Z', 'M', 'P', 'X', 'S', 'A', 'V', '2'}};
+constexpr char kSaveJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'A', 'V', '3'};
+constexpr char kSuperJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'U', 'P', '2'};
+constexpr char kOtherSuperJournalMagic[8] = {'Z', 'M', 'P', 'X', 'S', 'U', 'P', 'G'};
 
 uint64_t Checksum(std::string_view data)
 {
@@ -116,17 +118,33 @@ private:
     size_t pos_;
 };
 
-// A head that names another file: the magic, the name, and the checksum of both.
-std::string NamingHead(const char (&magic)[8], const std::string& name)
+// The head of a save's file: the magic, the name of another file (empty where it names none),
+// the save's identity, and the checksum of them all.
+std::string SaveHead(const char (&magic)[8], const std::string& name, uint64_t save)
 {
     std::string out(magic, sizeof magic);
     Append64(out, name.size());
     out += name;
+    Append64(out, save);
     Append64(out, Checksum(out));
     return out;
 }
 
+bool ReadSaveHead(JournalReader& in, std::string& name, uint64_t& save)
+{
+    return in.Bytes(name) && in.Number(save) && in.Checked(0);
+}
+
 }  // namespace
+
+bool BeginsAsJournal(std::string_view data)
+{
+    for (const auto& magic : kEarlierSaveJournalMagics)
+        if (HasMagic(data, magic))
+            return true;
+    return HasMagic(data, kJournalMagic) || HasMagic(data, kUnboundJournalMagic) ||
+           HasMagic(data, kSaveJournalMagic);
+}
 
 std::string EncodeJournal(const Journal& journal)
 {
@@ -256,9 +274,9 @@ bool SavedBytesFitFile(std::span<const Journal> journals, int fd, uint64_t lengt
     return true;
 }
 
-std::string SaveJournalHead(const std::string& superJournal)
+std::string SaveJournalHead(const std::string& superJournal, uint64_t save)
 {
-    return NamingHead(kSaveJournalMagic, superJournal);
+    return SaveHead(kSaveJournalMagic, superJournal, save);
 }
 
 std::string SaveJournalPart(const Journal& journal)
@@ -297,12 +315,13 @@ bool DecodeSavePart(std::string_view part, Journal& journal)
 
 SaveJournalKind DecodeSaveJournal(std::string_view data, SaveJournalContent& content)
 {
-    if (HasMagic(data, kEarlierSaveJournalMagic))
-        return SaveJournalKind::EarlierFormat;
+    for (const auto& magic : kEarlierSaveJournalMagics)
+        if (HasMagic(data, magic))
+            return SaveJournalKind::EarlierFormat;
     if (!HasMagic(data, kSaveJournalMagic))
         return SaveJournalKind::NotOne;
     JournalReader in(data, data.size());
-    if (!in.Bytes(content.superJournal) || !in.Checked(0))
+    if (!ReadSaveHead(in, content.superJournal, content.save))
         return SaveJournalKind::Unreadable;
     for (;;) {
         std::string_view part;
@@ -318,14 +337,14 @@ SaveJournalKind DecodeSaveJournal(std::string_view data, SaveJournalContent& con
     return SaveJournalKind::Read;
 }
 
-std::string SuperJournalHead()
+std::string SuperJournalHead(uint64_t save)
 {
-    return std::string(kSuperJournalMagic, sizeof kSuperJournalMagic);
+    return SaveHead(kSuperJournalMagic, {}, save);
 }
 
-std::string OtherSuperJournalHead(const std::string& firstFolder)
+std::string OtherSuperJournalHead(const std::string& firstFolder, uint64_t save)
 {
-    return NamingHead(kOtherSuperJournalMagic, firstFolder);
+    return SaveHead(kOtherSuperJournalMagic, firstFolder, save);
 }
 
 std::string SuperJournalEntry(const std::string& tableJournal)
@@ -341,15 +360,14 @@ SuperJournalContent DecodeSuperJournal(std::string_view data)
 {
     SuperJournalContent content;
     JournalReader in(data, data.size());
-    if (HasMagic(data, kOtherSuperJournalMagic)) {
-        if (!in.Bytes(content.firstFolder) || !in.Checked(0))
-            return content;
-        content.kind = SuperJournalContent::Kind::Other;
-    } else if (HasMagic(data, kSuperJournalMagic)) {
-        content.kind = SuperJournalContent::Kind::First;
-    } else {
+    const bool other = HasMagic(data, kOtherSuperJournalMagic);
+    if (!other && !HasMagic(data, kSuperJournalMagic))
         return content;
-    }
+    // The first folder's names no folder; every other one names the first.
+    if (!ReadSaveHead(in, content.firstFolder, content.save) ||
+        content.firstFolder.empty() != !other)
+        return content;
+    content.kind = other ? SuperJournalContent::Kind::Other : SuperJournalContent::Kind::First;
     // A name cut off by a failed write is not told from a damaged one: either way the list is
     // not whole.
     for (;;) {

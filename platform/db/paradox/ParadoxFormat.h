@@ -43,6 +43,9 @@ constexpr size_t kBlockHeader = 6;
 constexpr uint8_t kFileTypeKeyed = 0;
 constexpr uint8_t kFileTypeUnkeyed = 2;
 constexpr int kMaxFileBlocks = 0xFFFF;
+// The longest table file the format allows: a header of up to 64 KB and that many blocks of the
+// largest size, 32 KB. The files of a table's family are held to it too.
+constexpr uint64_t kMostTableBytes = 0xFFFF + uint64_t{kMaxFileBlocks} * 32 * 1024;
 
 inline uint16_t GetU16(const uint8_t* p)
 {

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/db/paradox/FileLayer.h"
+#include "platform/db/paradox/FolderFiles.h"
 #include "platform/db/paradox/JournalFormat.h"
 #include "platform/db/paradox/ParadoxFormat.h"
 #include "platform/db/paradox/SaveJournal.h"
@@ -344,12 +345,6 @@ std::string ReadAt(int fd, size_t size, uint64_t offset, const fs::path& file)
     return data;
 }
 
-bool Exists(const fs::path& file)
-{
-    struct stat st {};
-    return ::stat(file.c_str(), &st) == 0;
-}
-
 // A stretch of a table file that a change writes. Its new bytes are made when the writer
 // asks for them, a chunk of whole units at a time (`fill` gets the place within the
 // extent), so that a change of a large table is never held in memory at once.
@@ -517,8 +512,10 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
             JournalInSave(*save, journal, st.st_mode & 0666, files);
         } else {
             const std::string journalBytes = EncodeJournal(journal);
-            UniqueFd jfd(::open(journalFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                st.st_mode & 0666));
+            // The statement holds the writer lock, under which every journal is made and
+            // rolled back: nothing has the journal's name now, unless put there by hand.
+            UniqueFd jfd = OpenFolderFile(journalFile, O_WRONLY | O_CREAT,
+                                          "cannot create the journal", st.st_mode & 0666);
             if (!jfd)
                 FailErrno(journalFile, "cannot create the journal");
             files.Write(jfd.get(), journalBytes.data(), journalBytes.size(), 0);
@@ -558,13 +555,16 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
         } catch (const Exception&) {
             // The journal stays; the next open of the table rolls it back.
         }
+        // Another kind of file under a name of the table's journal is told by its own name.
         throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message(),
-                            e.Cause(), NameOf(tableFile));
+                            e.Cause(),
+                            e.Cause() == TFailureCause::NotAFile ? e.Subject() : NameOf(tableFile));
     }
 }
 
 // The .MB file beside the table, whatever the letter case of its name (the other program's
-// file system ignored case).
+// file system ignored case). One of another kind, or longer than a table's file can be, is
+// refused; one that cannot be read leaves the memos' leaders.
 std::string ReadMemoFile(const fs::path& table)
 {
     const fs::path folder = table.parent_path().empty() ? fs::path(".") : table.parent_path();
@@ -573,19 +573,15 @@ std::string ReadMemoFile(const fs::path& table)
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         if (AnsiUpperCase(entry.path().filename().string()) != wanted)
             continue;
-        UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
+        const UniqueFd fd = OpenFolderFile(entry.path(), O_RDONLY, "cannot open the memo file");
         if (!fd)
             continue;
-        struct stat st {};
-        std::string data;
-        if (::fstat(fd.get(), &st) == 0) {
-            try {
-                data = ReadAt(fd.get(), static_cast<size_t>(st.st_size), 0, entry.path());
-            } catch (const EParadoxError&) {
-                data.clear();  // the leaders stay readable
-            }
+        const uint64_t length = FolderFileLength(fd.get(), entry.path(), kMostTableBytes);
+        try {
+            return ReadFolderFileHead(fd.get(), entry.path(), static_cast<size_t>(length));
+        } catch (const EParadoxError&) {
+            return {};  // the leaders stay readable
         }
-        return data;
     }
     return {};
 }
@@ -740,10 +736,10 @@ struct ParadoxTable::Impl {
     // file are taken on the new one.
     void OpenFile()
     {
-        int flags = (OpenForWriting() ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-        UniqueFd opened(::open(path.c_str(), flags));
+        const int flags = OpenForWriting() ? O_RDWR : O_RDONLY;
+        UniqueFd opened = OpenFolderFile(path, flags, "cannot open the table");
         if (!opened && errno == ENOENT && PutBackSteppedAside())
-            opened.reset(::open(path.c_str(), flags));
+            opened = OpenFolderFile(path, flags, "cannot open the table");
         if (!opened)
             FailErrno(path, "cannot open the table");
         struct stat st {};
@@ -771,7 +767,7 @@ struct ParadoxTable::Impl {
     bool PutBackSteppedAside()
     {
         const fs::path aside = RebuildAsidePath(path);
-        if (!Exists(aside))
+        if (WhatNameHolds(aside) != NameHolds::RegularFile)
             return false;
         try {
             Files().Rename(aside, path);
@@ -863,7 +859,7 @@ struct ParadoxTable::Impl {
     bool PathMovedOn() const
     {
         struct stat byPath {};
-        if (::stat(path.c_str(), &byPath) != 0)
+        if (::lstat(path.c_str(), &byPath) != 0)
             FailErrno(path, "the table is gone");
         return byPath.st_dev != fdDevice || byPath.st_ino != fdInode;
     }
@@ -904,6 +900,9 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
         if (damage.empty())
             damage = what;
     };
+    // What lies past the blocks a table can have is never read, nor written back by a change.
+    if (fileSize > kMostTableBytes)
+        note("the file is longer than a table can be");
     std::vector<bool> visited(available + 1, false);
     std::vector<uint16_t> chain;
     uint16_t block = info.firstBlock;
@@ -999,15 +998,15 @@ void ParadoxTable::Impl::RollBack(int rwFd)
 {
     std::string data;
     {
-        UniqueFd jfd(::open(journal.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!jfd) {
-            if (errno == ENOENT)
-                return;
-            FailErrno(journal, "cannot open the journal");
-        }
-        struct stat st {};
-        if (::fstat(jfd.get(), &st) == 0)
-            data = ReadAt(jfd.get(), static_cast<size_t>(st.st_size), 0, journal);
+        const UniqueFd jfd = OpenFolderFile(journal, O_RDONLY, "cannot open the journal");
+        if (!jfd)
+            return;
+        // A file of any size may have the name: none longer than a journal can be is taken for
+        // one, and only one that begins as a journal of ours is read whole.
+        const uint64_t length = FolderFileLength(jfd.get(), journal, kMostJournalBytes);
+        data = ReadFolderFileHead(jfd.get(), journal, kJournalMagicBytes);
+        if (BeginsAsJournal(data))
+            data = ReadFolderFileHead(jfd.get(), journal, static_cast<size_t>(length));
     }
     try {
         std::vector<Journal> journals;
@@ -1017,7 +1016,7 @@ void ParadoxTable::Impl::RollBack(int rwFd)
         SaveJournalContent save;
         const SaveJournalKind kind = DecodeSaveJournal(data, save);
         if (kind == SaveJournalKind::Read) {
-            switch (StateOfSave(journal, save.superJournal, superJournal)) {
+            switch (StateOfSave(journal, save.superJournal, save.save, superJournal)) {
                 case SaveState::Live:
                     ofSave = true;
                     journals = std::move(save.journals);
@@ -1032,6 +1031,9 @@ void ParadoxTable::Impl::RollBack(int rwFd)
                     break;
                 case SaveState::Foreign:
                     setAside = TakeBack::ForeignFile;
+                    break;
+                case SaveState::Unknown:
+                    setAside = TakeBack::OutcomeUnknown;
                     break;
             }
         } else if (kind == SaveJournalKind::EarlierFormat) {
@@ -1087,10 +1089,11 @@ void ParadoxTable::Impl::Recover()
     // A reader rolls back through a descriptor of its own, opened for writing.
     UniqueFd ownFd;
     if (!OpenForWriting()) {
-        ownFd.reset(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        const char* why =
+            "an unfinished change needs rolling back, but the table cannot be written";
+        ownFd = OpenFolderFile(path, O_RDWR, why);
         if (!ownFd)
-            FailErrno(path,
-                      "an unfinished change needs rolling back, but the table cannot be written");
+            FailErrno(path, why);
     }
     const int rwFd = ownFd ? ownFd.get() : fd.get();
     const bool hadWriter = writerHeld || Excluding();
@@ -1111,26 +1114,27 @@ void ParadoxTable::Impl::Recover()
         Lock(rwFd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
     if (!Excluding())
         Lock(rwFd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
-    if (Exists(journal))
+    if (NameTaken(journal))
         RollBack(rwFd);
 }
 
 namespace {
 
 // Deletes a leftover file (and its journal) unless someone holds a lock on it: a statement
-// of another process that still uses it.
+// of another process that still uses it. Under the name of another kind (a link, a FIFO ...)
+// is no table anybody uses: the name goes, never what a link leads to.
 void DeleteUnlessInUse(const fs::path& leftover, FileLayer& files)
 {
-    UniqueFd fd(::open(leftover.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd)
-        return;
-    if (!TryLock(fd.get(), F_WRLCK, kWriterLockByte, leftover) ||
-        !TryLock(fd.get(), F_WRLCK, kDataLockByte, leftover))
-        return;
     try {
-        files.Remove(JournalPath(leftover));
-        files.Remove(leftover);
-    } catch (const EInOutError&) {
+        if (WhatNameHolds(leftover) == NameHolds::RegularFile) {
+            const UniqueFd fd = OpenFolderFile(leftover, O_RDWR, "cannot remove a rebuild's copy");
+            if (!fd || !TryLock(fd.get(), F_WRLCK, kWriterLockByte, leftover) ||
+                !TryLock(fd.get(), F_WRLCK, kDataLockByte, leftover))
+                return;
+            files.Remove(JournalPath(leftover));
+        }
+        RemoveLeftover(leftover, files);
+    } catch (const Exception&) {
         // left for the next open
     }
 }
@@ -1145,7 +1149,7 @@ void ParadoxTable::Impl::RemoveRebuildLeftovers()
 {
     const fs::path leftovers[] = {RebuildCopyPath(path), RebuildAsidePath(path)};
     const fs::path draft = JournalDraftPath(journal);
-    if (!Exists(leftovers[0]) && !Exists(leftovers[1]) && !Exists(draft))
+    if (!NameTaken(leftovers[0]) && !NameTaken(leftovers[1]) && !NameTaken(draft))
         return;
     const bool held = Excluding() || writerHeld;
     try {
@@ -1153,8 +1157,7 @@ void ParadoxTable::Impl::RemoveRebuildLeftovers()
             return;
         for (const fs::path& leftover : leftovers)
             DeleteUnlessInUse(leftover, Files());
-        if (Exists(draft))
-            Files().Remove(draft);
+        RemoveLeftover(draft, Files());
     } catch (const Exception&) {
         // left for the next open
     }
@@ -1280,7 +1283,7 @@ bool ParadoxTable::RefreshIfChanged()
             std::optional<DataLock> lock;
             if (!impl.writerHeld)
                 lock.emplace(impl);
-            if (CurrentSaveKeepsJournal(impl.fdDevice, impl.fdInode) || !Exists(impl.journal)) {
+            if (CurrentSaveKeepsJournal(impl.fdDevice, impl.fdInode) || !NameTaken(impl.journal)) {
                 FileSignature sig = impl.ReadSignature();
                 if (impl.signatureValid && sig == impl.signature)
                     return false;
@@ -1346,7 +1349,7 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
 {
     FileLayer& layer = files ? *files : DefaultFiles();
     const std::string header = BuildHeader(fields, options, NameOf(file));
-    if (Exists(file))
+    if (NameTaken(file))
         throw EParadoxError(NameOf(file) + ": the table already exists");
     // Made under a temporary name and moved into place without replacing anything, so
     // nobody ever sees half a header and an existing table is never overwritten.
@@ -1358,7 +1361,7 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
         throw EParadoxError(NameOf(file) + ": " + e.message(), e.Cause(), NameOf(file));
     }
     {
-        UniqueFd fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        UniqueFd fd = OpenFolderFile(temporary, O_RDWR | O_CREAT, "cannot create the table", 0666);
         if (!fd)
             FailErrno(file, "cannot create the table");
         try {
@@ -1934,7 +1937,7 @@ std::vector<fs::path> TableFamily(const fs::path& tableFile)
 void DeleteTable(const fs::path& tableFile, FileLayer* files)
 {
     FileLayer& layer = files ? *files : DefaultFiles();
-    UniqueFd fd(::open(tableFile.c_str(), O_RDWR | O_CLOEXEC));
+    const UniqueFd fd = OpenFolderFile(tableFile, O_RDWR, "cannot delete the table");
     if (!fd && errno == ENOENT)
         return;
     if (!fd)
@@ -1962,7 +1965,12 @@ void DeleteTable(const fs::path& tableFile, FileLayer* files)
 
 bool HeldByAnother(const fs::path& tableFile)
 {
-    UniqueFd fd(::open(tableFile.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd;
+    try {
+        fd = OpenFolderFile(tableFile, O_RDONLY, "cannot open the table");
+    } catch (const EParadoxError&) {
+        return false;  // no table anybody holds
+    }
     if (!fd)
         return false;
     // The lock a writer takes first and the one it needs to write: another writer holds the
@@ -1981,7 +1989,9 @@ bool HeldByAnother(const fs::path& tableFile)
 
 bool WaitForWriter(const fs::path& tableFile, int timeoutMs)
 {
-    UniqueFd fd(::open(tableFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (WhatNameHolds(tableFile) != NameHolds::RegularFile)
+        return true;  // no table anybody writes
+    const UniqueFd fd = OpenFolderFile(tableFile, O_RDONLY, "cannot open the table");
     if (!fd && errno == ENOENT)
         return true;
     if (!fd)
@@ -2029,9 +2039,11 @@ public:
     PendingCopy(const PendingCopy&) = delete;
     PendingCopy& operator=(const PendingCopy&) = delete;
 
-    // Copies all of `fd` (read from its start), replacing what an earlier try wrote.
+    // Copies all of `fd` (read from its start), replacing what an earlier try wrote; no file of a
+    // table's family is longer than a table can be.
     void Fill(int fd, const fs::path& source)
     {
+        FolderFileLength(fd, source, kMostTableBytes);
         struct stat st {};
         if (::fstat(fd, &st) != 0)
             FailErrno(source, "cannot examine the table");
@@ -2106,11 +2118,12 @@ void CopyTableWithFamily(const fs::path& tableFile, const fs::path& target,
         impl.AcquireData(F_RDLCK);
         try {
             // Under the shared lock no statement can write, so the files read are whole.
-            leftover = Exists(impl.journal);
+            leftover = NameTaken(impl.journal);
             if (!leftover) {
                 main.Fill(impl.fd.get(), tableFile);
                 for (size_t i = 0; i < family.size(); ++i) {
-                    UniqueFd in(::open(family[i].first.c_str(), O_RDONLY | O_CLOEXEC));
+                    const UniqueFd in =
+                        OpenFolderFile(family[i].first, O_RDONLY, "cannot open the file to copy");
                     if (!in)
                         FailErrno(family[i].first, "cannot open the file to copy");
                     others[i]->Fill(in.get(), family[i].first);

@@ -29,6 +29,13 @@
 //   after the change and the lengths the change passes through, and one that another file cannot
 //   show is set aside (UnmatchedJournalPath), never applied. A statement destroyed without
 //   `Commit()` changes nothing.
+// - The table, its journal, its family files and what the engine leaves beside it are opened
+//   as regular files only, never through a link at their name and never waiting for a FIFO's
+//   writer (FolderFiles.h): a link, FIFO, socket, folder or device under such a name fails with
+//   EParadoxError naming it, cause NotAFile; a file longer than its kind can be (a file of
+//   the table's family longer than the longest table, some 2 GB, a journal longer than four
+//   times that) is never read and fails with cause Damaged, but for the table itself, which
+//   opens damaged with its sound part read.
 // - A save over several tables (SaveJournal.h) keeps each table's journal from its first
 //   statement to the save's end, so that the save's statements are taken back together.
 // - After a commit the table's snapshot shows the new state: surviving records keep their
@@ -466,7 +473,8 @@ void DeleteTable(const std::filesystem::path& tableFile, FileLayer* files = null
 
 // Waits until nobody holds the writer lock of the file `tableFile` names (a statement, or a
 // rebuild of the table by ALTER), for up to `timeoutMs`. False when the wait ran out; a
-// missing file is nobody's. Throws EParadoxError when the file cannot be opened.
+// missing file, or a name that holds no regular file (a link, a folder ...), is nobody's.
+// Throws EParadoxError when the file cannot be opened.
 bool WaitForWriter(const std::filesystem::path& tableFile, int timeoutMs);
 
 // One change of a table file's raw bytes.

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/db/paradox/FileLayer.h"
+#include "platform/db/paradox/FolderFiles.h"
 #include "platform/db/paradox/JournalFormat.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/UniqueFd.h"
@@ -46,6 +47,7 @@ struct SuperJournalFile {
 struct SaveJournal::State {
     SaveJournal* owner = nullptr;
     FileLayer* files = nullptr;
+    uint64_t id = 0;  // the save's identity, in the head of each of its journals
     std::vector<std::unique_ptr<detail::SaveMember>> members;  // in the order they came
     // Empty until the save writes its first table; the first decides, one per other folder.
     std::vector<SuperJournalFile> supers;
@@ -76,12 +78,6 @@ constexpr char kSuperJournalSuffix[] = ".journal";
                         FailureCauseOfErrno(error), file.filename().string());
 }
 
-bool FileExists(const fs::path& file)
-{
-    struct stat st {};
-    return ::lstat(file.c_str(), &st) == 0;
-}
-
 // A write lock on the whole file, through the descriptor (as the tables' locks are), so that
 // it holds against every other open of the file, in this process too.
 bool TryLockWholeFile(int fd)
@@ -97,15 +93,8 @@ bool FileStillNamed(const fs::path& file, int fd)
 {
     struct stat byName {};
     struct stat open {};
-    return ::stat(file.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 &&
+    return ::lstat(file.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 &&
            byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
-}
-
-std::string ReadAllOf(int fd, uint64_t size)
-{
-    std::string data(size, '\0');
-    data.resize(ReadFileAt(fd, data.data(), data.size(), 0));
-    return data;
 }
 
 fs::path FolderOf(const fs::path& file)
@@ -136,19 +125,39 @@ bool SameFolder(const fs::path& a, const fs::path& b)
     return fs::absolute(a).lexically_normal() == fs::absolute(b).lexically_normal();
 }
 
-// The content of a regular file the name leads to (no link followed, a FIFO or device never
-// opened), and its identity in `st`; nullopt when there is none such.
-std::optional<std::string> ReadRegularFile(const fs::path& file, struct stat& st)
+// The super-journal the name holds, read through `fd` (opened for reading at least): none when
+// it is longer than any super-journal. Throws EParadoxError naming it when it cannot be read.
+detail::SuperJournalContent ReadSuperJournal(int fd, const fs::path& file)
 {
-    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat open {};
-    if (!fd || ::fstat(fd.get(), &open) != 0 || !S_ISREG(open.st_mode) ||
-        open.st_ino != st.st_ino || open.st_dev != st.st_dev)
-        return std::nullopt;
-    st = open;
-    return ReadAllOf(fd.get(), static_cast<uint64_t>(open.st_size));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > detail::kMostSuperJournalBytes)
+        return {};
+    return detail::DecodeSuperJournal(
+        detail::ReadFolderFileHead(fd, file, static_cast<size_t>(st.st_size)));
+}
+
+// The super-journal `file` names, which an open of a table must know of: EParadoxError naming
+// it when it cannot be read (no rights, say).
+detail::SuperJournalContent ReadNamedSuperJournal(const fs::path& file)
+{
+    const UniqueFd fd = detail::OpenFolderFile(file, O_RDONLY, "cannot read the save's journal");
+    if (!fd)
+        ThrowFileError(file, "cannot read the save's journal");
+    return ReadSuperJournal(fd.get(), file);
+}
+
+// The super-journal the name holds, when it is a regular file that can be read; else none.
+detail::SuperJournalContent ReadAnySuperJournal(const fs::path& file)
+{
+    try {
+        const UniqueFd fd =
+            detail::OpenFolderFile(file, O_RDONLY, "cannot read the save's journal");
+        if (fd)
+            return ReadSuperJournal(fd.get(), file);
+    } catch (const Exception&) {
+        // another kind of file, or one that cannot be read, is no super-journal of ours
+    }
+    return {};
 }
 
 bool Lists(const detail::SuperJournalContent& content, const std::string& journalName)
@@ -169,18 +178,38 @@ std::optional<struct stat> ExaminedSuperJournal(const fs::path& file)
     ThrowFileError(file, "cannot examine the save's journal");
 }
 
+// Whether the folder is there (a link leading to one counts, as for the tables' folders).
+bool FolderThere(const fs::path& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    ThrowFileError(folder, "cannot examine the save's first folder");
+}
+
 // Whether a table journal in the folder names the super-journal `name` (its list may have
-// lost the journal's name to damage).
+// lost the journal's name to damage). Only the journals' heads are read: a file of any size
+// may have such a name.
 bool FolderHasJournalOf(const fs::path& folder, const std::string& name)
 {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         if (!entry.path().filename().string().ends_with("-journal"))
             continue;
-        struct stat st {};
-        const std::optional<std::string> data = ReadRegularFile(entry.path(), st);
+        std::string head;
+        try {
+            const UniqueFd fd =
+                detail::OpenFolderFile(entry.path(), O_RDONLY, "cannot read the journal");
+            if (fd)
+                head = detail::ReadFolderFileHead(fd.get(), entry.path(),
+                                                  detail::SaveJournalHeadBytes(name));
+        } catch (const Exception&) {
+            continue;  // no journal of ours
+        }
         detail::SaveJournalContent content;
-        if (data && detail::DecodeSaveJournal(*data, content) == detail::SaveJournalKind::Read &&
+        if (detail::DecodeSaveJournal(head, content) == detail::SaveJournalKind::Read &&
             content.superJournal == name)
             return true;
     }
@@ -188,12 +217,16 @@ bool FolderHasJournalOf(const fs::path& folder, const std::string& name)
 }
 
 // Drawn afresh each time, so that processes forked from one parent never draw alike.
-std::string NewSuperJournalName()
+uint64_t RandomNumber()
 {
     std::random_device random;
-    const uint64_t number = (uint64_t{random()} << 32) | random();
+    return (uint64_t{random()} << 32) | random();
+}
+
+std::string NewSuperJournalName()
+{
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(number));
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(RandomNumber()));
     return std::string(kSuperJournalPrefix) + hex + kSuperJournalSuffix;
 }
 
@@ -233,6 +266,9 @@ SuperJournalFile* SaveJournal::State::SuperIn(const fs::path& folder)
 // An entry cut off by a failed write is written over: only whole ones count.
 void SaveJournal::State::Append(SuperJournalFile& super, const std::string& entry)
 {
+    if (super.end + entry.size() > detail::kMostSuperJournalBytes)
+        throw EParadoxError(super.path.filename().string() +
+                            ": the save names more tables than its journal can hold");
     Files().Write(super.fd.get(), entry.data(), entry.size(), super.end);
     Files().Sync(super.fd.get());
     super.end += entry.size();
@@ -247,13 +283,15 @@ void SaveJournal::State::List(detail::SaveMember& member)
     if (SuperJournalFile* super = SuperIn(folder)) {
         Append(*super, entry);
     } else if (supers.empty()) {
-        MakeSuperJournal(folder / NewSuperJournalName(), detail::SuperJournalHead() + entry, false);
+        MakeSuperJournal(folder / NewSuperJournalName(), detail::SuperJournalHead(id) + entry,
+                         false);
     } else {
         const fs::path first = supers.front().path;
         const fs::path file = folder / first.filename();
         Append(supers.front(), detail::SuperJournalEntry(PathFrom(FolderOf(first), file)));
         MakeSuperJournal(
-            file, detail::OtherSuperJournalHead(PathFrom(folder, FolderOf(first))) + entry, true);
+            file, detail::OtherSuperJournalHead(PathFrom(folder, FolderOf(first)), id) + entry,
+            true);
     }
     member.listed = true;
 }
@@ -264,13 +302,18 @@ void SaveJournal::State::MakeSuperJournal(fs::path file, const std::string& cont
 {
     const fs::path folder = FolderOf(file);
     // Super-journals of saves that died before they wrote a table: no table journal names them.
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (IsSuperJournalName(entry.path().filename().string()))
-            detail::RemoveSuperJournalIfDone(entry.path(), Files());
+    try {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (IsSuperJournalName(entry.path().filename().string()))
+                detail::RemoveSuperJournalIfDone(entry.path(), Files());
+    } catch (const std::exception&) {
+        // a folder that cannot be listed: they wait for a later save
+    }
 
     for (int attempt = 0;; ++attempt) {
-        UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        UniqueFd fd = detail::OpenFolderFile(file, O_RDWR | O_CREAT,
+                                             "cannot create the save's journal", 0666);
         if (!fd && errno == EEXIST && !nameTaken && attempt < 8) {
             file = folder / NewSuperJournalName();
             continue;
@@ -318,8 +361,9 @@ void SaveJournal::State::TakeBack() noexcept
             if (!m.journalFd || m.journalEnd == 0)
                 continue;
             detail::SaveJournalContent content;
-            if (detail::DecodeSaveJournal(ReadAllOf(m.journalFd.get(), m.journalEnd), content) ==
-                detail::SaveJournalKind::Read)
+            if (detail::DecodeSaveJournal(
+                    detail::ReadFolderFileHead(m.journalFd.get(), m.journal, m.journalEnd),
+                    content) == detail::SaveJournalKind::Read)
                 detail::RollBackJournals(detail::SaveTableAccess::Fd(*m.table), content.journals,
                                          Files());
         }
@@ -355,6 +399,7 @@ SaveJournal::SaveJournal(FileLayer* files) : state_(std::make_unique<State>())
         throw EParadoxError("another save of this thread has not ended");
     state_->owner = this;
     state_->files = files;
+    state_->id = RandomNumber();
     currentSave = state_.get();
 }
 
@@ -453,13 +498,19 @@ void detail::JournalInSave(SaveMember& member, const Journal& journal, mode_t mo
     if (!member.listed)
         save.List(member);
     std::string bytes = SaveJournalPart(journal);
+    if (member.journalEnd == 0)
+        bytes.insert(0, SaveJournalHead(save.supers.front().path.filename().string(), save.id));
+    if (member.journalEnd + bytes.size() > kMostJournalBytes)
+        throw EParadoxError(member.journal.filename().string() +
+                            ": the save changes more of the table than its journal can hold");
     if (member.journalEnd == 0) {
         // Written whole under a name of its own first: a journal under its name that cannot
         // be read was damaged, never cut off by a crash.
-        bytes.insert(0, SaveJournalHead(save.supers.front().path.filename().string()));
         const fs::path fresh = JournalDraftPath(member.journal);
-        UniqueFd fd(
-            ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+        // One left by a save cut off before it named the journal: the save holds the table's
+        // writer lock, under which the drafts are written, so nobody uses it.
+        RemoveLeftover(fresh, files);
+        UniqueFd fd = OpenFolderFile(fresh, O_RDWR | O_CREAT, "cannot create the journal", mode);
         if (!fd)
             ThrowFileError(fresh, "cannot create the journal");
         try {
@@ -470,7 +521,7 @@ void detail::JournalInSave(SaveMember& member, const Journal& journal, mode_t mo
             try {
                 files.Remove(fresh);
             } catch (const EInOutError&) {
-                // the next save of the table writes over it
+                // the next save of the table removes it
             }
             throw;
         }
@@ -491,48 +542,53 @@ fs::path detail::JournalDraftPath(const fs::path& journal)
 }
 
 detail::SaveState detail::StateOfSave(const fs::path& journal, const std::string& name,
-                                      fs::path& superJournal)
+                                      uint64_t save, fs::path& superJournal)
 {
     if (!IsSuperJournalName(name))
         return SaveState::Foreign;
     const fs::path file = FolderOf(journal) / name;
-    std::optional<struct stat> st = ExaminedSuperJournal(file);
+    const std::optional<struct stat> st = ExaminedSuperJournal(file);
     if (!st)
         return SaveState::Happened;
     if (!S_ISREG(st->st_mode))
         return SaveState::Foreign;
-    const std::optional<std::string> data = ReadRegularFile(file, *st);
-    if (!data)
-        ThrowFileError(file, "cannot read the save's journal");
-    superJournal = file;
-    const SuperJournalContent content = DecodeSuperJournal(*data);
+    const SuperJournalContent content = ReadNamedSuperJournal(file);
     if (content.kind == SuperJournalContent::Kind::None)
         return SaveState::Damaged;
+    // Another save's under the name (a copy of another station's, say) tells nothing of this
+    // one, and is left alone.
+    if (content.save != save)
+        return SaveState::Unknown;
+    superJournal = file;
     // A list that cannot be read whole may have lost the journal's name: the name it gives
     // is trusted then.
     if (content.whole && !Lists(content, journal.filename().string()))
         return SaveState::Foreign;
     if (content.kind == SuperJournalContent::Kind::First)
         return SaveState::Live;
-    // Another folder's: the save lives while the first folder's is there.
-    const std::optional<struct stat> first =
-        ExaminedSuperJournal(FolderOf(file) / content.firstFolder / name);
+    // Another folder's: the save lives while the first folder's is there, and happened once
+    // it is gone from there. With the first folder gone itself (moved away), nobody can tell.
+    const fs::path firstFolder = FolderOf(file) / content.firstFolder;
+    if (!FolderThere(firstFolder))
+        return SaveState::Unknown;
+    const std::optional<struct stat> first = ExaminedSuperJournal(firstFolder / name);
     if (!first)
         return SaveState::Happened;
-    return S_ISREG(first->st_mode) ? SaveState::Live : SaveState::Foreign;
+    if (!S_ISREG(first->st_mode))
+        return SaveState::Foreign;
+    const SuperJournalContent decides = ReadNamedSuperJournal(firstFolder / name);
+    if (decides.kind != SuperJournalContent::Kind::First)
+        return SaveState::Damaged;
+    return decides.save == save ? SaveState::Live : SaveState::Unknown;
 }
 
 fs::path detail::SuperJournalListing(const fs::path& journal)
 {
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(FolderOf(journal), error)) {
-        if (!IsSuperJournalName(entry.path().filename().string()))
-            continue;
-        struct stat st {};
-        const std::optional<std::string> data = ReadRegularFile(entry.path(), st);
-        if (data && Lists(DecodeSuperJournal(*data), journal.filename().string()))
+    for (const auto& entry : fs::directory_iterator(FolderOf(journal), error))
+        if (IsSuperJournalName(entry.path().filename().string()) &&
+            Lists(ReadAnySuperJournal(entry.path()), journal.filename().string()))
             return entry.path();
-    }
     return {};
 }
 
@@ -540,30 +596,35 @@ void detail::RemoveSuperJournalIfDone(const fs::path& superJournal, FileLayer& f
 {
     if (!IsSuperJournalName(superJournal.filename().string()))
         return;
-    // Looked at for reading first: only a regular file with our magic is opened for writing.
-    struct stat seen {};
-    const std::optional<std::string> first = ReadRegularFile(superJournal, seen);
-    if (!first || DecodeSuperJournal(*first).kind == SuperJournalContent::Kind::None)
-        return;
-    UniqueFd fd(::open(superJournal.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_ino != seen.st_ino ||
-        st.st_dev != seen.st_dev || !TryLockWholeFile(fd.get()))
-        return;
+    // Whatever stops it (a file that cannot be read, memory running out) leaves the
+    // super-journal for a later open or save: the save or open that asked goes on.
     try {
-        const SuperJournalContent content =
-            DecodeSuperJournal(ReadAllOf(fd.get(), static_cast<uint64_t>(st.st_size)));
+        // Looked at for reading first: only a regular file with our head is opened for writing.
+        const UniqueFd reader =
+            OpenFolderFile(superJournal, O_RDONLY, "cannot read the save's journal");
+        if (!reader ||
+            ReadSuperJournal(reader.get(), superJournal).kind == SuperJournalContent::Kind::None)
+            return;
+        const UniqueFd fd =
+            OpenFolderFile(superJournal, O_RDWR, "cannot remove the save's journal");
+        struct stat read {};
+        struct stat written {};
+        if (!fd || ::fstat(reader.get(), &read) != 0 || ::fstat(fd.get(), &written) != 0 ||
+            read.st_ino != written.st_ino || read.st_dev != written.st_dev ||
+            !TryLockWholeFile(fd.get()))
+            return;
+        const SuperJournalContent content = ReadSuperJournal(fd.get(), superJournal);
         // A list that cannot be read whole may have lost names of journals still there.
         if (content.kind == SuperJournalContent::Kind::None || !content.whole)
             return;
         const fs::path folder = FolderOf(superJournal);
         for (const std::string& journal : content.journals)
-            if (FileExists(folder / journal))
+            if (NameTaken(folder / journal))
                 return;
         if (FolderHasJournalOf(folder, superJournal.filename().string()))
             return;
         files.Remove(superJournal);
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
         // left for a later open or save
     }
 }
@@ -583,6 +644,8 @@ const char* WhyNotTakenBack(TakeBack result)
             return "the journal was written by an earlier version";
         case TakeBack::ForeignFile:
             return "the journal names a file that is not a save's journal";
+        case TakeBack::OutcomeUnknown:
+            return "whether the save finished cannot be known";
     }
     return "";
 }

@@ -13,7 +13,8 @@
 //   the other, instead of a journal that goes once the statement is written; it is the file's
 //   journal, whichever object of the thread writes the file. That journal names the save's
 //   super-journal: `zmsave-<16 hex digits>.journal` beside the first table the save writes,
-//   which names every table journal of the save in its folder.
+//   which names every table journal of the save in its folder. Both carry the save's identity,
+//   a number drawn for each save: the name alone never ties a journal to a super-journal.
 // - Order on disk: the super-journal (naming the table's journal) and its folder are synced
 //   before a table's journal is made; a table's journal is written whole under a name of its
 //   own and renamed into place, and the folder synced, before the table bytes it saves are
@@ -21,24 +22,35 @@
 // - Commit() removes the super-journal and syncs its folder: this is the moment the save
 //   happens. The tables' journals go after it. A save that ends without Commit() (destroyed;
 //   a scope left by an exception) puts every table back as it was before the save, from their
-//   journals, before it lets go of them; what it cannot put back (the disk failing, the
-//   process dying) the next open of the table does. Until then every read and write of such
+//   journals, before it lets go of them (so does a save whose journal would grow longer than a
+//   journal may be); what it cannot put back (the disk failing, the process dying) the next
+//   open of the table does. Until then every read and write of such
 //   a table fails, telling why, and tries the take-back again.
 // - A table's journal names the super-journal of its save by name, in its own folder: a save
 //   over tables of several folders keeps one in each, all of one name; the first folder's
 //   decides whether the save happened and names the others, which name its folder.
-// - The next open of a table (in any process) whose journal names a super-journal that is
-//   still there rolls the table back to its state before the save, as it rolls back a
+// - The next open of a table (in any process) whose journal names a super-journal of its save
+//   that is still there rolls the table back to its state before the save, as it rolls back a
 //   statement's journal, and tells so (the handler set below, else standard error); a journal
-//   whose super-journal is gone belongs to a save that happened and is deleted unused.
+//   whose super-journal is gone (and, in another folder than the save's first, the first
+//   folder's is gone from that folder) belongs to a save that happened and is deleted unused.
 // - A journal is never put back into bytes its save did not write. One that does not fit its
 //   file, one whose super-journal is not one of ours (a name of another form, another kind of
 //   file), one the super-journal lists that cannot be read, and one of an earlier version are
 //   set aside (UnmatchedJournalPath) and told: the table stays as it stands, as the save that
-//   did not finish left it.
+//   did not finish left it. So is one whose save's outcome cannot be known: the super-journal
+//   under its name is another save's (of this station or another), or the save's first folder
+//   is gone (moved away) from where the super-journal of the journal's folder says.
+// - Whatever else has a journal's name is no journal of ours, and is never followed or read
+//   past what a journal can hold (FolderFiles.h): a table journal that is a link (one leading
+//   nowhere too), FIFO, socket, folder or device fails the open (EParadoxError, cause NotAFile,
+//   naming it), as one longer than a journal can be does (cause Damaged), and stays where it
+//   is. Only the heads of the folder's `*-journal` files are read to learn which super-journal
+//   they name. A journal's draft (`NAME.DB-journal.new`) left by a save cut off is removed,
+//   whatever kind of file has its name (a link itself, never what it leads to), save a folder.
 // - The engine removes, writes and locks only super-journals of its own: named
 //   `zmsave-<16 hex digits>.journal` in the folder it works in, a regular file that begins
-//   with their magic. The open that rolls back a save's last table in a folder removes that
+//   with their head. The open that rolls back a save's last table in a folder removes that
 //   folder's super-journal, once every journal it lists is gone and no journal in the folder
 //   names it; one left so (the process died before its first table was written, or the last
 //   table was opened from another folder) is removed by the next save that makes one in its
@@ -50,6 +62,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -97,6 +110,8 @@ enum class TakeBack {
     JournalDamaged,  // the journal, or its save's super-journal, cannot be read
     EarlierVersion,  // written by an earlier version, which did not note enough to check it
     ForeignFile,     // the journal names a file that is no super-journal of ours
+    OutcomeUnknown,  // whether its save happened cannot be known: another save's super-journal
+                     // has the name, or the save's first folder is gone
 };
 
 // Told of every table whose journal of an unfinished save (or statement) an open met: taken
@@ -122,10 +137,12 @@ bool CurrentSaveKeepsJournal(dev_t device, ino_t inode);
 void JournalInSave(SaveMember& member, const Journal& journal, mode_t mode, FileLayer& files);
 // Where a save writes the table journal `journal` before it gives it its name.
 std::filesystem::path JournalDraftPath(const std::filesystem::path& journal);
-// What an open finds of the save whose table journal `journal` names the super-journal `name`.
-enum class SaveState { Live, Happened, Damaged, Foreign };
-// `superJournal`: the super-journal in the journal's folder, when the name is one of ours.
-SaveState StateOfSave(const std::filesystem::path& journal, const std::string& name,
+// What an open finds of the save `save` whose table journal `journal` names the super-journal
+// `name`. Unknown: whether it happened cannot be known.
+enum class SaveState { Live, Happened, Damaged, Foreign, Unknown };
+// `superJournal`: the super-journal in the journal's folder, when the name is one of ours and
+// not another save's.
+SaveState StateOfSave(const std::filesystem::path& journal, const std::string& name, uint64_t save,
                       std::filesystem::path& superJournal);
 // The super-journal in the journal's folder that lists it, or an empty path.
 std::filesystem::path SuperJournalListing(const std::filesystem::path& journal);

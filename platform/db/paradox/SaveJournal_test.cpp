@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include "platform/db/paradox/SaveCrashLoop.h"
 #include "platform/db/paradox/TableRebuild.h"
 #include "platform/rtl/UniqueFd.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempFolder.h"
 
 namespace paradox::saves {
@@ -97,7 +99,8 @@ bool SaveInAProcessKilledAtChange(int n, const std::function<void()>& save)
     return got == 'd';
 }
 
-// The journal's head names `name` as its super-journal instead (its checksum made anew).
+// The journal's head names `name` as its super-journal instead (its save and checksum kept and
+// made anew).
 void NameInJournal(const std::filesystem::path& journal, const std::string& name)
 {
     const std::string bytes = ReadWholeFile(journal);
@@ -106,13 +109,13 @@ void NameInJournal(const std::filesystem::path& journal, const std::string& name
     std::string head = bytes.substr(0, 8);
     for (int i = 0; i < 8; ++i)
         head += static_cast<char>(static_cast<uint64_t>(name.size()) >> (8 * i));
-    head += name;
+    head += name + bytes.substr(16 + length, 8);
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : head)
         h = (h ^ c) * 1099511628211ull;
     for (int i = 0; i < 8; ++i)
         head += static_cast<char>(h >> (8 * i));
-    std::ofstream(journal, std::ios::binary | std::ios::trunc) << head + bytes.substr(24 + length);
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << head + bytes.substr(32 + length);
 }
 
 // Three tables, two of them in one folder and the third in a folder below it; the save
@@ -195,6 +198,13 @@ protected:
         testing::FailingFiles failing;
         failing.FailWith(EIO);
         save.reset();
+    }
+
+    // The super-journal the save's journal names.
+    static std::string SuperJournalNamedBy(const std::filesystem::path& journal)
+    {
+        const std::string bytes = ReadWholeFile(journal);
+        return bytes.size() < 16 ? std::string() : bytes.substr(16, testing::U32(bytes, 8));
     }
 
     std::filesystem::path SuperJournalOf(const std::filesystem::path& folder) const
@@ -519,7 +529,7 @@ TEST_F(SaveJournalTest, ADamagedJournalOfASaveIsSetAsideAndTold)
     auto changeInPart = [this](int part) {
         return [this, part] {
             std::string bytes = ReadWholeFile(JournalPath(tables_[0]));
-            size_t at = 24 + testing::U32(bytes, 8);  // past the head
+            size_t at = 32 + testing::U32(bytes, 8);  // past the head
             for (int i = 0; i < part; ++i)
                 at += 8 + testing::U32(bytes, at);
             const size_t length = testing::U32(bytes, at);
@@ -541,7 +551,7 @@ TEST_F(SaveJournalTest, ADamagedJournalOfASaveIsSetAsideAndTold)
          [this] {
              const auto super = SuperJournalOf(dir_.path());
              std::string bytes = ReadWholeFile(super);
-             bytes[8 + 8 + std::string("A.db-journal").size() + 8 + 2] ^= 0x20;
+             bytes[32 + 8 + std::string("A.db-journal").size() + 8 + 2] ^= 0x20;
              std::ofstream(super, std::ios::binary | std::ios::trunc) << bytes;
          },
          {{tables_[0], TakeBack::Done}}},
@@ -699,6 +709,179 @@ TEST_F(SaveJournalTest, ALiveSavesSuperJournalIsNeverRemovedByAnotherSave)
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(ReadTables({tables_[0], tables_[1]}), (std::vector{before[0], before[1]}));
+}
+
+// A file of 20 GB with nothing written in it, named like a journal, beside what a save killed
+// in another process left (a super-journal with none of its table journals yet, or with those of
+// the folder's two tables): a new save in the folder goes on, and the opens take the killed save
+// back whole and remove its super-journal; in a process whose memory is bounded far below the
+// file's size, without reading the file.
+TEST_F(SaveJournalTest, AHugeFileNamedLikeAJournalStopsNoSaveAndNoTakeBack)
+{
+    const std::filesystem::path other = dir_.write("D.db", ReadWholeFile(tables_[2]));
+    const FolderImage image(dir_.path());
+    const auto before = ReadTables(tables_);
+    bool sawNoJournal = false, sawBothJournals = false;
+    for (int n = 0; !sawNoJournal || !sawBothJournals; ++n) {
+        ASSERT_LT(n, 200) << "no kill left what is looked for";
+        image.Restore();
+        if (SaveInAProcessKilledAtChange(n, [this] { Save(); }))
+            FAIL() << "the save ended before every kill looked for";
+        std::vector<bool> journals;
+        for (const auto& table : tables_)
+            journals.push_back(std::filesystem::exists(JournalPath(table)));
+        // Written, not only made: a super-journal a kill left empty is nobody's.
+        const std::filesystem::path super = SuperJournalOf(dir_.path());
+        const bool written = !super.empty() && std::filesystem::file_size(super) > 0;
+        bool& seen = journals[0] ? sawBothJournals : sawNoJournal;
+        if (!written || journals[0] != journals[1] || seen)
+            continue;
+        seen = true;
+        SCOPED_TRACE("killed at change " + std::to_string(n));
+        const std::filesystem::path huge = dir_.file("Notes.DB-journal");
+        {
+            const UniqueFd fd(::open(huge.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+            ASSERT_EQ(::ftruncate(fd.get(), off_t{20} << 30), 0);
+        }
+        std::string expected = "saved; before; ";
+        for (size_t i = 0; i < tables_.size(); ++i)
+            if (journals[i])
+                expected += "told " + tables_[i].filename().string() + "; ";
+        expected += "no super-journal";
+        const std::string seenThere = OutputOfBoundedChild(
+            [this, &other, &before] {
+                {
+                    SaveJournal save;
+                    const std::vector<std::shared_ptr<ParadoxTable>> tables{
+                        ParadoxTable::Open(other)};
+                    save.Include(tables);
+                    Write(*tables[0], [](WriteStatement& st) { st.Append(Row(8000)); });
+                    save.Commit();
+                }
+                std::string seen = "saved; ";
+                Listener listener;
+                seen += ReadTables(tables_) == before ? "before; " : "not before; ";
+                for (const auto& [table, result] : listener.told)
+                    seen += "told " + table.filename().string() +
+                            (result == TakeBack::Done ? "; " : " but not taken back; ");
+                return seen + (SuperJournalOf(dir_.path()).empty() ? "no super-journal"
+                                                                   : "a super-journal left");
+            },
+            60, uint64_t{1} << 30);
+        EXPECT_EQ(seenThere, expected);
+        EXPECT_EQ(std::filesystem::file_size(huge), uintmax_t{20} << 30);
+    }
+}
+
+// A save killed in another process after it happened, before its journals went: they name its
+// super-journal, which is gone. Another save's super-journal (made alike, listing the same
+// journal names) put under that name never decides their fate: no table is taken back, and each
+// journal is set aside and told as one whose save's outcome cannot be known.
+TEST_F(SaveJournalTest, AnotherSavesSuperJournalUnderItsNameNeverTakesASaveBack)
+{
+    const FolderImage image(dir_.path());
+    LeaveAnUnfinishedSave();
+    const std::string anotherSaves = ReadWholeFile(SuperJournalOf(dir_.path()));
+    image.Restore();
+    Save();
+    const auto after = ReadTables(tables_);
+    int happened = 0;
+    for (int n = 0;; ++n) {
+        ASSERT_LT(n, 500);
+        SCOPED_TRACE("killed at change " + std::to_string(n));
+        image.Restore();
+        if (SaveInAProcessKilledAtChange(n, [this] { Save(); }))
+            break;
+        const std::filesystem::path journal = JournalPath(tables_[0]);
+        if (!SuperJournalOf(dir_.path()).empty() || !std::filesystem::exists(journal))
+            continue;
+        ++happened;
+        dir_.write(SuperJournalNamedBy(journal), anotherSaves);
+        Told expected;
+        for (const auto& table : tables_)
+            if (std::filesystem::exists(JournalPath(table)))
+                expected.emplace_back(table, TakeBack::OutcomeUnknown);
+        Listener listener;
+        EXPECT_EQ(ReadTables(tables_), after);
+        EXPECT_EQ(listener.told, expected);
+        EXPECT_TRUE(std::filesystem::exists(dir_.file("A.db-journal.unmatched")));
+    }
+    EXPECT_GT(happened, 0);
+}
+
+// A save over two folders killed in another process at each step, then the first folder moved
+// away before the next open of the other folder's table: a journal left there is set aside and
+// told as one whose save's outcome cannot be known, never dropped as done; the table stays as
+// the kill left it.
+TEST_F(SaveJournalTest, AJournalWhoseSavesFirstFolderIsGoneIsSetAsideAndTold)
+{
+    const std::filesystem::path one = dir_.file("one"), two = dir_.file("two"),
+                                moved = dir_.file("moved");
+    std::filesystem::create_directory(one);
+    std::filesystem::create_directory(two);
+    Make(one / "A.db", 50);
+    Make(two / "C.db", 10);
+    const std::filesystem::path c = two / "C.db";
+    auto save = [&one, &c] {
+        SaveJournal save;
+        const std::vector<std::shared_ptr<ParadoxTable>> tables{ParadoxTable::Open(one / "A.db"),
+                                                                ParadoxTable::Open(c)};
+        save.Include(tables);
+        Write(*tables[0], [](WriteStatement& st) { st.Update(3, Row(-3)); });
+        Write(*tables[1], [](WriteStatement& st) { st.Append(Row(4000)); });
+        Write(*tables[0], [](WriteStatement& st) { st.Delete(0); });
+        save.Commit();
+    };
+    const FolderImage image(dir_.path());
+    int unknown = 0;
+    for (int n = 0;; ++n) {
+        ASSERT_LT(n, 500);
+        SCOPED_TRACE("killed at change " + std::to_string(n));
+        std::filesystem::remove_all(moved);
+        image.Restore();
+        const bool finished = SaveInAProcessKilledAtChange(n, save);
+        const bool left = std::filesystem::exists(JournalPath(c));
+        const std::string bytes = ReadWholeFile(c);
+        std::filesystem::rename(one, moved);
+        Listener listener;
+        EXPECT_NO_THROW(ParadoxTable::Open(c));
+        if (left) {
+            ++unknown;
+            EXPECT_EQ(listener.told, (Told{{c, TakeBack::OutcomeUnknown}}));
+            EXPECT_TRUE(ReadWholeFile(c) == bytes) << "the table was changed";
+            EXPECT_TRUE(std::filesystem::exists(two / "C.db-journal.unmatched"));
+        } else {
+            EXPECT_EQ(listener.told, Told{});
+        }
+        std::filesystem::rename(moved, one);
+        if (finished)
+            break;
+    }
+    EXPECT_GT(unknown, 2);
+}
+
+// A journal naming a file of a super-journal's name whose bytes are not a super-journal's (its
+// head lost): the file decides nothing. Every table of the save stays as the save left it, its
+// journal set aside and told as damaged.
+TEST_F(SaveJournalTest, AFileWithASuperJournalsNameButNotItsHeadIsTakenForDamaged)
+{
+    LeaveAnUnfinishedSave();
+    const std::filesystem::path super = SuperJournalOf(dir_.path());
+    std::string bytes = ReadWholeFile(super);
+    bytes.replace(0, 8, "NOTAHEAD");
+    std::ofstream(super, std::ios::binary | std::ios::trunc) << bytes;
+    std::vector<std::string> left;
+    for (const auto& table : tables_)
+        left.push_back(ReadWholeFile(table));
+    Listener listener;
+    ReadTables(tables_);
+    EXPECT_EQ(listener.told, (Told{{tables_[0], TakeBack::JournalDamaged},
+                                   {tables_[1], TakeBack::JournalDamaged},
+                                   {tables_[2], TakeBack::JournalDamaged}}));
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        EXPECT_TRUE(ReadWholeFile(tables_[i]) == left[i]) << tables_[i] << " was changed";
+        EXPECT_TRUE(std::filesystem::exists(JournalPath(tables_[i]).string() + ".unmatched"));
+    }
 }
 
 TEST_F(SaveJournalTest, AThreadHasOneSaveAtATime)
