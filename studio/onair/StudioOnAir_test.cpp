@@ -1,7 +1,6 @@
 #include "studio/onair/StudioOnAir.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -419,22 +418,19 @@ TEST(StudioOnAir, ModulesThatNeverReadOrNeverAnswerDoNotHoldTheAir)
         stopping.Pause();
         const auto deaf = DeafSender(StudioLink->OwnHandle(), "TZMStudio_Main");
 
-        // The main tick's message work as the program does it. A send that waited for a module
-        // would hold a tick for the link's send time-out, set here far beyond what a loaded
-        // machine's scheduling can hold a thread, so that the bound tells the two apart.
-        StudioLink->SendTimeoutMs = 5000;
-        constexpr auto kMostHeld = std::chrono::milliseconds(2000);
-        auto longestHeld = std::chrono::steady_clock::duration::zero();
+        // The main tick's message work as the program does it: no send of it waits for a
+        // module's answer. The link's waits are counted (a wait would end in the shortest
+        // time-out, so that a tick that waited costs the test little and still shows).
+        StudioLink->SendTimeoutMs = 1;
+        const uint64_t waitsBefore = StudioLink->Endpoint().Waits();
         for (int tick = 0; tick < 50 * 55; ++tick) {
-            const auto started = std::chrono::steady_clock::now();
             if (tick % 5 == 0)
                 StudioLink->ScanPeers();
             StudioLink->Endpoint().Serve(0);
             Remote->Tick();
-            longestHeld = std::max(longestHeld, std::chrono::steady_clock::now() - started);
             rig.Tick();
         }
-        EXPECT_LT(longestHeld, kMostHeld);
+        EXPECT_EQ(StudioLink->Endpoint().Waits(), waitsBefore) << "a tick waited for a module";
         TStudioOnAir::TCore* core = rig.onAir->Core();
         ASSERT_NE(core, nullptr);
         ASSERT_EQ(core->Queue.History.size(), 10u);
