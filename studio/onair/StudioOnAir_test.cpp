@@ -343,6 +343,8 @@ TEST(StudioOnAir, OnlyAConnectedRemoteControlModuleIsVouchedFor)
     };
     {
         TWinMSG link("TZMStudio_Main", false);
+        link.SendTimeoutMs = IpcAnswerDueMs;
+        link.HungTimeoutMs = IpcAnswerDueMs;
         ChildPeer remote("TZM_REMOTE", module);
         ChildPeer logger("TZM_LOGGER", module);
         ChildPeer microphone("TZM_MIC", module);
@@ -350,8 +352,8 @@ TEST(StudioOnAir, OnlyAConnectedRemoteControlModuleIsVouchedFor)
         link.RegisterPeerClass("TZM_LOGGER", 3, OutputModuleKey);
         link.RegisterPeerClass("TZM_MIC", 3, MicrophoneKey);
         link.ScanPeers();
-        for (int i = 0; i < 300 && link.Endpoint().PendingAnswers() > 0; ++i)
-            link.Endpoint().Serve(10);
+        ASSERT_TRUE(
+            ServeUntil(link.Endpoint(), [&] { return link.Endpoint().PendingAnswers() == 0; }));
         ASSERT_EQ(link.Peers().size(), 3u);
         // The station vouches for the program these modules run.
         StudioSettings.RemoteProgram = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -409,10 +411,11 @@ TEST(StudioOnAir, ModulesThatNeverReadOrNeverAnswerDoNotHoldTheAir)
         const auto silent = SilentWindow("TZM_SILENT");
         StudioLink->RegisterPeerClass("TZM_OUT", 1, OutputModuleKey);
         StudioLink->RegisterPeerClass("TZM_SILENT", 1, OutputModuleKey);
-        for (int i = 0; i < 100 && StudioLink->Peers().empty(); ++i) {
-            StudioLink->ScanPeers();
-            StudioLink->Endpoint().Serve(10);
-        }
+        // The module answers its probe however late a loaded machine runs it.
+        StudioLink->SendTimeoutMs = IpcAnswerDueMs;
+        StudioLink->ScanPeers();
+        ASSERT_TRUE(
+            ServeUntil(StudioLink->Endpoint(), [] { return !StudioLink->Peers().empty(); }));
         ASSERT_EQ(StudioLink->Peers().size(), 1u);
         Remote->Connect("TZM_REMOTE");
         stopping.Pause();
