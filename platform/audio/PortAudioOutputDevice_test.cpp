@@ -133,7 +133,7 @@ protected:
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the server's cycles stopped";
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "still waiting after a minute";
             TopUp(device);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
