@@ -230,7 +230,9 @@ TEST_F(LanguageTest, EndlessReferencesStop)
     EXPECT_TRUE(circle == ".Ping" || circle == ".Pong") << circle;
     const std::string bomb = lang->GetConst("Bomb", "");
     EXPECT_LT(bomb.size(), 1'000'000u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // Milliseconds when bounded; unbounded, the doubling runs for hours: a minute tells the two
+    // apart however busy the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1));
 }
 
 TEST_F(LanguageTest, EveryTextWithoutACircleExpandsFully)

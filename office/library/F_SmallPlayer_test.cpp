@@ -55,13 +55,14 @@ protected:
         }
     }
     // Serves the interface thread until the video panel shows the picture of that time (the
-    // pictures come from the panel's decoding thread).
+    // pictures come from the panel's decoding thread); half a minute at most, which only a
+    // decoder that hangs takes.
     static bool ShowsPictureOf(TVideoWindow& view, int64_t ms)
     {
         QElapsedTimer waited;
         waited.start();
         while (view.PictureTimeMs() != ms / 100 * 100) {
-            if (waited.elapsed() > 5000)
+            if (waited.elapsed() > 30000)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

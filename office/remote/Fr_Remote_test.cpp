@@ -36,9 +36,12 @@ protected:
         SelectStation("Demo");
         frame.Link.Timeouts.ReadMs = 1000;
     }
+    // The frame's timer until `done`; the limit only ends a test that would hang (the station's
+    // clock stands still, so the link waits for the server however late a loaded machine runs it).
     bool Run(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 1500; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
             frame.TimerTimer();
             ProcessMessages();
             if (done())

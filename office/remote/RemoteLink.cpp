@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "office/remote/RemoteSettings.h"
@@ -10,6 +9,16 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
+
+namespace {
+
+// The programs' clock `ms` from now; a negative span is none.
+uint64_t DeadlineMs(int ms)
+{
+    return CurrentClock().TickMs() + uint64_t(std::max(ms, 0));
+}
+
+}  // namespace
 
 std::string LocalComputerName()
 {
@@ -99,7 +108,7 @@ void TRemoteLink::ExecuteReceived()
 {
     const double today = std::floor(CurrentClock().NowDateTime());
     // The share is measured on the programs' clock, as the workbench's timer that runs the cycle.
-    const uint64_t until = CurrentClock().TickMs() + uint64_t(std::max(Limits.ApplyMs, 0));
+    const uint64_t until = DeadlineMs(Limits.ApplyMs);
     for (size_t applied = 0; applied < Limits.LinesPerCycle && !ReceiveQueue.empty() &&
                              (applied == 0 || CurrentClock().TickMs() < until);
          ++applied) {
@@ -218,7 +227,7 @@ void TRemoteLink::Login()
         return;
     }
     login_ = TLoginStep::Connecting;
-    loginUntil_ = TSteady::now() + std::chrono::milliseconds(Timeouts.ConnectMs);
+    loginUntil_ = DeadlineMs(Timeouts.ConnectMs);
     LoginStep();
 }
 
@@ -234,7 +243,7 @@ std::optional<std::string> TRemoteLink::ReadLoginAnswer(bool greeting)
         if (pendingLines_.empty() && greeting && reader_.PendingBytes() > RemoteGreeting.size() + 1)
             return std::string();
         // A closed connection or the time-out: the empty line of a silent server.
-        if (pendingLines_.empty() && (!open || TSteady::now() >= loginUntil_))
+        if (pendingLines_.empty() && (!open || CurrentClock().TickMs() >= loginUntil_))
             return std::string();
     }
     if (pendingLines_.empty())
@@ -249,12 +258,12 @@ void TRemoteLink::LoginStep()
     try {
         if (login_ == TLoginStep::Connecting) {
             if (!socket_.ConnectDone()) {
-                if (TSteady::now() >= loginUntil_)
+                if (CurrentClock().TickMs() >= loginUntil_)
                     throw ETcpError("Connect timed out.");
                 return;
             }
             login_ = TLoginStep::Greeting;
-            loginUntil_ = TSteady::now() + std::chrono::milliseconds(Timeouts.ReadMs);
+            loginUntil_ = DeadlineMs(Timeouts.ReadMs);
         }
         if (login_ == TLoginStep::Greeting) {
             const std::optional<std::string> greeting = ReadLoginAnswer(true);
@@ -269,7 +278,7 @@ void TRemoteLink::LoginStep()
                           ScrambleRemotePassword(RemoteSettings.Pass, RemoteKeyWord()), computer_);
             socket_.Send(Utf8ToCp1251(line) + "\r\n", Timeouts.WriteMs);
             login_ = TLoginStep::Reply;
-            loginUntil_ = TSteady::now() + std::chrono::milliseconds(Timeouts.ReadMs);
+            loginUntil_ = DeadlineMs(Timeouts.ReadMs);
         }
         if (socket_.Unsent() > 0)
             socket_.Flush(Timeouts.WriteMs);

@@ -9,7 +9,6 @@
 // wait is refused), and one cycle reads and applies a bounded share of what arrived (by lines
 // and by time), the rest waiting for the next cycles.
 
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,6 +24,7 @@ enum TRemoteLinkState : uint8_t { rlOff = 0, rlConnectWanted = 1, rlOnline = 2 }
 // Views of the frame: not connected, studio not working, work, administration.
 enum TRemoteView : uint8_t { rvOffline = 0, rvStudioOff = 1, rvWork = 2, rvAdmin = 3 };
 
+// Measured on the programs' clock (CurrentClock), as the cycle's share is.
 struct TRemoteTimeouts {
     int ConnectMs = 10000;
     int ReadMs = 10000;
@@ -102,7 +102,6 @@ public:
 
 private:
     enum class TLoginStep : uint8_t { Idle, Connecting, Greeting, Reply };
-    using TSteady = std::chrono::steady_clock;
 
     void Login();
     void LoginStep();
@@ -122,8 +121,8 @@ private:
 
     TTcpClient socket_;
     TLoginStep login_ = TLoginStep::Idle;
-    // Network time-outs run on real time, whatever clock the program's ticks follow.
-    TSteady::time_point loginUntil_;
+    // The login step's time-out on the programs' clock (real time in the program).
+    uint64_t loginUntil_ = 0;
     std::string loginHost_;
     int loginPort_ = 0;
     std::string computer_;

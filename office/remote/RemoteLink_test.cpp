@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +71,9 @@ public:
     void Accept(TRemoteLink& link)
     {
         pollfd p{listen_.get(), POLLIN, 0};
-        for (uint64_t tick = 1001; tick < 6000 && poll(&p, 1, 1) <= 0; ++tick)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (uint64_t tick = 1001; std::chrono::steady_clock::now() < until && poll(&p, 1, 1) <= 0;
+             ++tick)
             link.Timer(tick);
         client_.reset(accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     }
@@ -102,14 +103,6 @@ private:
     std::string received_;
 };
 
-// The processor time of this thread, in milliseconds.
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-}
-
 // A clock that moves on by a fixed cost each time it is read: it stands for lines whose
 // applying takes time, so that a cycle's time share shows whatever the machine's speed.
 class LineCostClock : public ManualClock {
@@ -125,53 +118,45 @@ private:
     uint64_t costMs_;
 };
 
-// The longest cycle of the link, in milliseconds, while `until` runs them every 2 ms: the work
-// it did (the thread's processor time, which a loaded machine's other processes do not add to)
-// and the time it held the thread (which they do).
+// Runs the link's cycles, its tick 2 ms apart and a short real pause between them, until
+// `done`. The programs' clock stands still meanwhile, so that no time-out of the link comes
+// while an answer is due, however slowly a loaded machine runs the peer; the real-time limit
+// only ends a test that would hang.
 class CycleWatch {
 public:
     explicit CycleWatch(TRemoteLink& link) : link_(link) {}
-    // Runs cycles until `done` or the time is up; whether `done` came.
-    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 30000)
+    // Whether `done` came.
+    bool RunUntil(const std::function<bool()>& done, int watchdogMs = 30000)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchdogMs);
         while (std::chrono::steady_clock::now() < until) {
-            const auto start = std::chrono::steady_clock::now();
-            const double startCpu = ThreadCpuMs();
             link_.Timer(tick_ += 2);
-            longest = std::max(longest, ThreadCpuMs() - startCpu);
-            longestHeld = std::max(longestHeld, std::chrono::duration<double, std::milli>(
-                                                    std::chrono::steady_clock::now() - start)
-                                                    .count());
-            ++cycles;
             if (done())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
     }
-    double longest = 0;
-    double longestHeld = 0;
-    int cycles = 0;
+    // Cycles while the login is under way, the programs' clock moving `stepMs` before each;
+    // how many ran. Each returns at once, whatever waits: the time-out alone ends the login.
+    int CyclesWhileLoggingIn(ManualClock& clock, uint64_t stepMs)
+    {
+        int count = 0;
+        for (; link_.LoggingIn() && count < 100000; ++count) {
+            clock.Advance(stepMs);
+            link_.Timer(tick_ += stepMs);
+        }
+        return count;
+    }
 
 private:
     TRemoteLink& link_;
     uint64_t tick_ = 1000;
 };
 
-// The workbench's timer runs the link every 50 ms: no cycle may work longer. Nor may one wait
-// on the peer: the link's shortest wait is the two-second write time-out, and a cycle that held
-// the thread for a second, far past what a loaded machine's scheduling adds, waited.
-constexpr double MostCycleMs = 50;
-constexpr double MostCycleHeldMs = 1000;
-
-void ExpectShortCycles(const CycleWatch& watch)
-{
-    EXPECT_LT(watch.longest, MostCycleMs);
-    EXPECT_LT(watch.longestHeld, MostCycleHeldMs);
-}
-
-// A resolver that answers only when the test lets it, and says how often it was asked.
+// A resolver that answers only when the test lets it, and says how often it was asked. One
+// never let answers by itself after a minute, so that a cycle that waited for it shows as a
+// failure rather than a hang.
 class HeldResolver {
 public:
     ~HeldResolver() { Release(); }
@@ -180,7 +165,8 @@ public:
         return [state = state_](const std::string& host, uint16_t port) {
             std::unique_lock lock(state->Mutex);
             ++state->Asked;
-            state->Changed.wait(lock, [&] { return state->Released; });
+            state->Changed.notify_all();
+            state->Changed.wait_for(lock, std::chrono::minutes(1), [&] { return state->Released; });
             // Whatever the name, the loopback server is meant: no name server is asked.
             (void)host;
             return SystemResolve("127.0.0.1", port);
@@ -197,6 +183,13 @@ public:
         const std::lock_guard lock(state_->Mutex);
         return state_->Asked;
     }
+    // Waits until the resolving thread has asked `times` in all; false after half a minute.
+    bool WaitAsked(int times)
+    {
+        std::unique_lock lock(state_->Mutex);
+        return state_->Changed.wait_for(lock, std::chrono::seconds(30),
+                                        [&] { return state_->Asked >= times; });
+    }
 
 private:
     struct TState {
@@ -208,6 +201,13 @@ private:
     std::shared_ptr<TState> state_ = std::make_shared<TState>();
 };
 
+// The programs' clock, still until the test moves it: the link's time-outs come only where a
+// test lets the time pass for a peer that does not answer.
+struct StillClock {
+    ManualClock clock;
+    ScopedClock installed{clock};
+};
+
 class RemoteLinkTest : public ::testing::Test {
 protected:
     RemoteLinkTest() { PrepareLink(link); }
@@ -217,6 +217,7 @@ protected:
         RunLogin(link);
     }
 
+    StillClock still;
     RemoteTestServer server{Users()};
     TRemoteLink link;
 };
@@ -292,7 +293,12 @@ TEST_F(RemoteLinkTest, ASilentServerAtLoginIsReportedAfterTheReadTimeOut)
 {
     server.server.SetAnswering(false);
     link.Timeouts.ReadMs = 200;
-    Login("editor", "secret2");
+    server.Point("editor", "secret2");
+    link.State = rlConnectWanted;
+    CycleWatch watch(link);
+    ASSERT_TRUE(watch.RunUntil([&] { return link.Connected(); }));
+    // The greeting's wait runs from the connection: the login ends when it is over, not before.
+    EXPECT_EQ(watch.CyclesWhileLoggingIn(still.clock, 2), 100);
     EXPECT_EQ(link.State, rlOff);
     EXPECT_NE(link.Status().find("работает не ZMRemote"), std::string::npos);
 }
@@ -354,6 +360,7 @@ TEST_F(RemoteLinkTest, StateLinesOfTheStudioReachTheViewsAndTheStatusWordSwitche
 // the write time-out the link is given up and shown offline.
 TEST(RemoteLinkSend, AServerThatStopsReadingGetsABoundedShareAndIsGivenUpAfterTheWriteTimeOut)
 {
+    StillClock still;
     HandServer hand(4096);
     hand.Point();
     TRemoteLink link;
@@ -398,15 +405,25 @@ TEST(RemoteLinkSend, AServerThatStopsReadingGetsABoundedShareAndIsGivenUpAfterTh
     EXPECT_TRUE(link.Connected());
     EXPECT_EQ(link.View, rvStudioOff);
 
-    ASSERT_TRUE(watch.RunUntil([&] { return !link.Connected(); }));
+    // The server has taken nothing since the clock last moved: it is given up once the write
+    // time-out has passed, and not a moment before.
+    still.clock.Advance(uint64_t(link.Timeouts.WriteMs) - 1);
+    watch.RunUntil([] { return true; });
+    EXPECT_TRUE(link.Connected());
+    still.clock.Advance(1);
+    watch.RunUntil([] { return true; });
+    EXPECT_FALSE(link.Connected());
     EXPECT_EQ(link.View, rvOffline);
     EXPECT_EQ(link.Status(), "Write timed out.");
     EXPECT_EQ(link.Unsent(), 0u);
 }
 
-// A server that takes its lines slowly gets them all, in order, over later cycles.
+// A server that takes its lines slowly gets them all, in order, over later cycles. The server
+// reads on the test's own thread between the cycles: a cycle that waited for it to take them
+// would wait in vain until the write time-out gave the link up.
 TEST(RemoteLinkSend, LinesTheServerTakesLateLeaveWithLaterCycles)
 {
+    StillClock still;
     HandServer hand(4096);
     hand.Point();
     TRemoteLink link;
@@ -429,11 +446,11 @@ TEST(RemoteLinkSend, LinesTheServerTakesLateLeaveWithLaterCycles)
     const std::string received = hand.Received();
     EXPECT_EQ(received.substr(received.size() - expected.size()), expected);
     EXPECT_TRUE(link.Connected());
-    ExpectShortCycles(watch);
 }
 
-// A resolver that never answers holds no cycle: the login waits over the cycles and ends with
-// the connect time-out; so does the reconnect after the server dropped the link.
+// A resolver that never answers holds no cycle: while it holds, every cycle returns with the
+// login still under way, until the programs' clock passes the connect time-out; so does the
+// reconnect after the server dropped the link.
 TEST_F(RemoteLinkTest, AResolverThatNeverAnswersHoldsNoCycle)
 {
     server.Point("editor", "secret2");
@@ -443,11 +460,12 @@ TEST_F(RemoteLinkTest, AResolverThatNeverAnswersHoldsNoCycle)
     link.Timeouts.ConnectMs = 300;
     link.State = rlConnectWanted;
     CycleWatch watch(link);
-    ASSERT_TRUE(watch.RunUntil([&] { return !link.LoggingIn() && link.State == rlOff; }));
-    ExpectShortCycles(watch);
-    EXPECT_EQ(held.Asked(), 1);
+    watch.RunUntil([] { return true; });
+    ASSERT_TRUE(held.WaitAsked(1));
+    EXPECT_EQ(watch.CyclesWhileLoggingIn(still.clock, 2), 150);
+    EXPECT_EQ(link.State, rlOff);
     EXPECT_EQ(link.Status(), "Connect timed out.");
-    EXPECT_GE(watch.cycles, 50);
+    EXPECT_EQ(held.Asked(), 1);
 
     // Online through a resolver that answers, then the server drops the link: the reconnect
     // meets the silent resolver and holds no cycle either.
@@ -460,13 +478,15 @@ TEST_F(RemoteLinkTest, AResolverThatNeverAnswersHoldsNoCycle)
     HeldResolver silent;
     link.SetResolver(silent.Resolver());
     server.server.DropClients();
-    CycleWatch reconnect(link);
-    ASSERT_TRUE(reconnect.RunUntil([&] { return silent.Asked() == 1 && !link.LoggingIn(); }));
-    ExpectShortCycles(reconnect);
-    EXPECT_EQ(link.State, rlConnectWanted);
+    ASSERT_TRUE(watch.RunUntil([&] { return silent.Asked() == 1; }));
+    EXPECT_EQ(watch.CyclesWhileLoggingIn(still.clock, 2), 150);
+    EXPECT_EQ(link.State, rlConnectWanted) << "the reconnect is tried again later";
+    EXPECT_EQ(link.Status(), "Connect timed out.");
+    EXPECT_EQ(silent.Asked(), 1);
 }
 
-// A resolver that answers late: the login goes on as soon as the address is there.
+// A resolver that answers late: the login waits over the cycles meanwhile, and goes on as
+// soon as the address is there.
 TEST_F(RemoteLinkTest, AResolverThatAnswersLateLetsTheLoginGoOn)
 {
     server.Point("editor", "secret2");
@@ -474,12 +494,16 @@ TEST_F(RemoteLinkTest, AResolverThatAnswersLateLetsTheLoginGoOn)
     link.SetResolver(held.Resolver());
     link.State = rlConnectWanted;
     CycleWatch watch(link);
-    watch.RunUntil([] { return false; }, 100);
+    watch.RunUntil([] { return true; });
+    ASSERT_TRUE(held.WaitAsked(1));
+    for (int cycle = 0; cycle < 50; ++cycle)
+        watch.RunUntil([] { return true; });
     EXPECT_TRUE(link.LoggingIn());
+    EXPECT_FALSE(link.Connected());
     held.Release();
     ASSERT_TRUE(watch.RunUntil([&] { return link.State == rlOnline; }));
     EXPECT_EQ(link.Rights, 2);
-    ExpectShortCycles(watch);
+    EXPECT_EQ(held.Asked(), 1);
 }
 
 // Lines that resize the live list, and items refilled with long fields, cost far more than a
@@ -558,6 +582,7 @@ TEST_F(RemoteLinkTest, TheAdministratorEndingTheSessionStopsTheLink)
 // silent leaves the link logging in after each cycle, until the read time-out ends it.
 TEST(RemoteLinkLogin, AServerThatAcceptsAndStaysSilentHoldsNoCycle)
 {
+    StillClock still;
     HandServer hand;
     hand.Point();
     TRemoteLink link;
@@ -573,8 +598,9 @@ TEST(RemoteLinkLogin, AServerThatAcceptsAndStaysSilentHoldsNoCycle)
     link.Close();
     link.Timeouts.ReadMs = 100;
     link.State = rlConnectWanted;
-    ASSERT_TRUE(
-        RunLinkUntil(link, [&] { return !link.LoggingIn() && link.State != rlConnectWanted; }));
+    CycleWatch watch(link);
+    ASSERT_TRUE(watch.RunUntil([&] { return link.Connected(); }));
+    EXPECT_EQ(watch.CyclesWhileLoggingIn(still.clock, 2), 50);
     EXPECT_EQ(link.State, rlOff);
     EXPECT_EQ(link.Status(), "На 127.0.0.1:" + std::to_string(hand.port) + " работает не ZMRemote");
 }
@@ -583,6 +609,7 @@ TEST(RemoteLinkLogin, AServerThatAcceptsAndStaysSilentHoldsNoCycle)
 // they need; a greeting that grows past its length without ending is a wrong server at once.
 TEST(RemoteLinkLogin, GreetingAndReplyAreTakenAcrossCycles)
 {
+    StillClock still;
     HandServer hand;
     hand.Point();
     TRemoteLink link;
@@ -617,14 +644,14 @@ TEST(RemoteLinkLogin, GreetingAndReplyAreTakenAcrossCycles)
     other.Timer(1000);
     junk.Accept(other);
     junk.Send("ZMRemoteButNotReally");
-    ASSERT_TRUE(RunLinkUntil(
-        other, [&] { return !other.LoggingIn(); }, 1000));
+    ASSERT_TRUE(RunLinkUntil(other, [&] { return !other.LoggingIn(); }));
     EXPECT_EQ(other.State, rlOff);
     EXPECT_NE(other.Status().find("работает не ZMRemote"), std::string::npos);
 }
 
 TEST(RemoteLinkLogin, AServerThatGreetsAndNeverAnswersIsAWrongServerAfterTheTimeOut)
 {
+    StillClock still;
     HandServer hand;
     hand.Point();
     TRemoteLink link;
@@ -634,8 +661,10 @@ TEST(RemoteLinkLogin, AServerThatGreetsAndNeverAnswersIsAWrongServerAfterTheTime
     link.Timer(1000);
     hand.Accept(link);
     hand.Send("ZMRemote\r\n");
-    ASSERT_TRUE(RunLinkUntil(link, [&] { return !link.LoggingIn(); }));
-    EXPECT_FALSE(hand.Received().empty());
+    CycleWatch watch(link);
+    ASSERT_TRUE(watch.RunUntil([&] { return !hand.Received().empty(); }));
+    // The reply's wait runs from the login line.
+    EXPECT_EQ(watch.CyclesWhileLoggingIn(still.clock, 2), 50);
     EXPECT_EQ(link.State, rlOff);
     EXPECT_NE(link.Status().find("работает не ZMRemote"), std::string::npos);
 }

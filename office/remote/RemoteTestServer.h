@@ -64,8 +64,10 @@ private:
     std::thread thread_;
 };
 
-// Runs the link's cycle every few milliseconds of real time until `done` or the time is up.
-inline bool RunLinkUntil(TRemoteLink& link, const std::function<bool()>& done, int timeoutMs = 3000)
+// Runs the link's cycle every few milliseconds of real time until `done` or the time is up
+// (by default only what ends a test that would hang: a loaded machine may run the server late).
+inline bool RunLinkUntil(TRemoteLink& link, const std::function<bool()>& done,
+                         int timeoutMs = 30000)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     uint64_t tick = 1000;

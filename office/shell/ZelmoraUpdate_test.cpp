@@ -103,9 +103,10 @@ Outcome Ask(const std::string& server, int timeoutMs)
         outcome.line = std::move(line);
     });
     started = true;
+    // The request ends by its time-out at the latest; beyond that only a hang.
     QElapsedTimer waited;
     waited.start();
-    while (!outcome.answered && waited.elapsed() < 10000)
+    while (!outcome.answered && waited.elapsed() < timeoutMs + 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return outcome;
 }
@@ -113,7 +114,8 @@ Outcome Ask(const std::string& server, int timeoutMs)
 TEST(UpdateCheck, AnAnswerArrivesAfterStartHasReturned)
 {
     LoopbackServer server(LoopbackServer::Mode::Version);
-    const Outcome outcome = Ask(server.Address(), 1000);
+    // The answer is due: its time-out only ends a request that hangs.
+    const Outcome outcome = Ask(server.Address(), 60000);
     ASSERT_TRUE(outcome.answered);
     EXPECT_TRUE(outcome.returnedFirst) << "the interface never waits for the network";
     EXPECT_EQ(outcome.line, std::optional<std::string>("3.1.2.138"));

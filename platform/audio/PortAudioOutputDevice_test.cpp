@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -53,21 +55,45 @@ TEST(PortAudioOutputDevice, AHeldCardTakesNothingAndGoesOnWhereItStopped)
 }
 
 // The sound-card device against a real JACK server on its dummy driver: real callbacks on
-// a real-time thread, by the wall clock. Skipped where jackd cannot run.
+// a real-time thread, by the wall clock. Skipped where jackd cannot run. The tests wait for
+// what they look at (the device's position, the server's frame count), never for a span of
+// real time: a loaded machine may run the server's cycles and the device's callbacks late.
 class JackDeviceTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kBlockFrames = 441;  // 10 ms
     static constexpr uint32_t kBlockBytes = kBlockFrames * 4;
+    static constexpr uint32_t kPeriodFrames = 256;  // the server's cycle
+    // Blocks kept queued ahead of the card: nine seconds, nearly the queue's room, so that the
+    // card finds it empty only after the test was kept from topping it up that long (the
+    // server gives a client up after ten).
+    static constexpr size_t kAhead = 900;
 
     void SetUp() override
     {
         if (!server.Start())
             GTEST_SKIP() << "no JACK server here: " << server.Error();
+        // A client of the test's own, once the server takes clients, to read its frame count.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!probe && std::chrono::steady_clock::now() < until) {
+            jack_status_t status{};
+            probe = jack_client_open("zm-probe", JackNoStartServer, &status);
+            if (!probe)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(probe) << "the JACK server takes no clients";
         // PortAudio rescans at most every 2 s: sooner, the list still names the previous
         // test's server, whose device no longer opens.
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
         card = FindJackCard();
         ASSERT_FALSE(card.empty()) << "PortAudio does not list the JACK server's playback";
+    }
+    void TearDown() override { CloseProbe(); }
+
+    void CloseProbe()
+    {
+        if (probe)
+            jack_client_close(probe);
+        probe = nullptr;
     }
 
     // The JACK device of the list, once PortAudio (restarted by a rescan at most every 2 s)
@@ -86,25 +112,41 @@ protected:
         return {};
     }
 
-    // Keeps `ahead` blocks queued and polls every 2 ms for the time given, recording the ids
-    // reported played. Two seconds are queued, more than any one Play lasts, so that however
-    // late a loaded machine lets the test top the queue up, the card never finds it empty.
-    void Play(OutputDevice& device, int milliseconds, size_t ahead = 200)
+    // The server's frame count at the start of its current cycle: a period more each cycle,
+    // and a client is called back at most once a cycle.
+    jack_nframes_t ServerFrames() const { return jack_last_frame_time(probe); }
+
+    // Takes the ids reported played and keeps kAhead blocks queued.
+    void TopUp(OutputDevice& device)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < until) {
-            for (const PlayedBlock& p : device.Poll())
-                played.push_back(p.id);
-            while (size_t(nextId - 1) - played.size() < ahead) {
-                blocks.emplace_back(kBlockBytes, uint8_t(nextId));
-                ASSERT_EQ(device.Write(nextId, blocks.back().data(), kBlockBytes), kOutputOk);
-                ++nextId;
-            }
+        for (const PlayedBlock& p : device.Poll())
+            played.push_back(p.id);
+        while (size_t(nextId - 1) - played.size() < kAhead) {
+            blocks.emplace_back(kBlockBytes, uint8_t(nextId));
+            ASSERT_EQ(device.Write(nextId, blocks.back().data(), kBlockBytes), kOutputOk);
+            ++nextId;
+        }
+    }
+
+    // Tops the queue up until `done`; the limit only ends a test that would hang.
+    void PlayUntil(OutputDevice& device, const std::function<bool()>& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "still waiting after a minute";
+            TopUp(device);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 
-    // The JACK card opened for the engine's format and playing for 300 ms.
+    // Plays on while the server runs through `frames` of its cycles.
+    void PlayServerFrames(OutputDevice& device, jack_nframes_t frames)
+    {
+        const jack_nframes_t start = ServerFrames();
+        PlayUntil(device, [&] { return jack_nframes_t(ServerFrames() - start) >= frames; });
+    }
+
+    // The JACK card opened for the engine's format and playing for 300 ms of the server's.
     std::unique_ptr<OutputDevice> OpenAndPlay()
     {
         std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
@@ -113,7 +155,7 @@ protected:
             ADD_FAILURE() << "the JACK card does not open";
             return nullptr;
         }
-        Play(*device, 300);
+        PlayServerFrames(*device, 44100 * 3 / 10);
         return device;
     }
 
@@ -125,6 +167,7 @@ protected:
     }
 
     JackServer server;
+    jack_client_t* probe = nullptr;
     std::string card;
     std::deque<std::vector<uint8_t>> blocks;  // stable addresses while queued
     std::vector<int> played;
@@ -133,24 +176,17 @@ protected:
 
 TEST_F(JackDeviceTest, PlaysEveryBlockOnceInOrderWithoutUnderrunByTheServersClock)
 {
+    // The server's frame count before the device's stream exists, and again after its last
+    // reading of the position: the device cannot have played more than the cycles between took
+    // (a period of slack for the cycle under way, and a few for PortAudio's buffering),
+    // however late a loaded machine ran its callbacks, or how many it ran in a row to catch up.
+    const jack_nframes_t serverBefore = ServerFrames();
     std::unique_ptr<OutputDevice> device = OpenAndPlay();
     ASSERT_TRUE(device);
-    // The played position against the server's own frame clock, over a second.
-    jack_status_t status{};
-    jack_client_t* probe = jack_client_open("zm-probe", JackNoStartServer, &status);
-    ASSERT_TRUE(probe);
-    const jack_nframes_t serverBefore = jack_frame_time(probe);
-    const uint64_t before = device->PositionFrames();
-    Play(*device, 1000);
-    const jack_nframes_t serverAfter = jack_frame_time(probe);
-    const uint64_t after = device->PositionFrames();
-    jack_client_close(probe);
-    // Never ahead of the server (a few periods of slack between the two readings); behind it by
-    // the cycles a busy machine made the client miss (the test server runs without real-time
-    // priority), which no bound can tell from a machine's load.
-    const double server = double(serverAfter - serverBefore);
-    EXPECT_LT(double(after - before), server + 4 * 256);
-    EXPECT_GT(after, before);
+    PlayUntil(*device, [&] { return device->PositionFrames() >= 44100; });
+    const uint64_t played = device->PositionFrames();
+    const jack_nframes_t serverAfter = ServerFrames();
+    EXPECT_LE(played, uint64_t(jack_nframes_t(serverAfter - serverBefore)) + 4 * kPeriodFrames);
     EXPECT_EQ(device->Underruns(), 0u);
     EXPECT_EQ(device->Failure(), kOutputOk);
     device->Close();
@@ -162,16 +198,16 @@ TEST_F(JackDeviceTest, PauseHoldsThePositionAndResumeGoesOnFromThere)
     std::unique_ptr<OutputDevice> device = OpenAndPlay();
     ASSERT_TRUE(device);
     device->Pause();
-    Play(*device, 200);  // the host's buffer plays out
+    // Only the callback under way at the pause may still take its buffer, however long the
+    // pause lasts.
+    const uint64_t paused = device->PositionFrames();
+    PlayServerFrames(*device, 44100 / 2);
     const uint64_t held = device->PositionFrames();
-    Play(*device, 300);
-    EXPECT_EQ(device->PositionFrames(), held) << "nothing is taken while paused";
+    EXPECT_LE(held - paused, kPeriodFrames) << "nothing is taken while paused";
     EXPECT_EQ(device->Failure(), kOutputOk) << "a paused stream still calls back";
     device->Restart();
     // A tenth of a second of audio after the restart, however long a loaded machine takes.
-    for (int i = 0; i < 100 && device->PositionFrames() <= held + 44100 / 10; ++i)
-        Play(*device, 300);
-    EXPECT_GT(device->PositionFrames(), held + 44100 / 10);
+    PlayUntil(*device, [&] { return device->PositionFrames() > held + 44100 / 10; });
     device->Close();
     ExpectEveryBlockOnceInOrder();
 }
@@ -181,6 +217,7 @@ TEST_F(JackDeviceTest, AKilledServerIsReportedAndTheDeviceClosesAtOnce)
 {
     std::unique_ptr<OutputDevice> device = OpenAndPlay();
     ASSERT_TRUE(device);
+    CloseProbe();
     server.Kill();
     int failure = kOutputOk;
     for (int i = 0; i < 300 && failure == kOutputOk; ++i) {
@@ -189,9 +226,18 @@ TEST_F(JackDeviceTest, AKilledServerIsReportedAndTheDeviceClosesAtOnce)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_NE(failure, kOutputOk) << "the device reports that it stopped";
-    const auto before = std::chrono::steady_clock::now();
-    device->Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    // Closing a stream whose server has gone must not wait for the server: PortAudio's wait
+    // would last for ever, so a limit of tens of seconds tells the two apart on any machine.
+    const auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([closing = device.get(), closed] {
+        closing->Close();
+        closed->set_value();
+    }).detach();
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        (void)device.release();  // still closing on its thread
+        FAIL() << "the device waits for the lost server";
+    }
     EXPECT_FALSE(device->IsOpen());
     ExpectEveryBlockOnceInOrder();
 }

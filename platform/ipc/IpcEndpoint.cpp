@@ -745,6 +745,7 @@ std::optional<int32_t> TIpcEndpoint::Request(TIpcHandle target, std::vector<uint
         outgoing_.erase(target);
         return std::nullopt;
     }
+    ++waits_;
     // A send made while another to the same peer waits (a handler sending during a wait)
     // gets a connection of its own, so that each reads its own answer.
     const bool nested = std::find(busyOutgoing_.begin(), busyOutgoing_.end(), target) != busyOutgoing_.end();

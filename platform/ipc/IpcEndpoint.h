@@ -133,6 +133,8 @@ public:
                            int timeoutMs, Answer answer);
     bool PingAsync(TIpcHandle target, int timeoutMs, Answer answer);
     size_t PendingAnswers() const { return pending_.size(); }
+    // How many times so far a send waited for a live peer's answer (Send, SendCopyData, IsHung).
+    uint64_t Waits() const { return waits_; }
 
     // Serves what has arrived, waiting up to timeoutMs for something (0: no wait).
     void Serve(int timeoutMs = 0);
@@ -184,6 +186,7 @@ private:
     std::vector<TIpcHandle> busyOutgoing_;
     uint32_t sequence_ = 0;
     int dropped_ = 0;
+    uint64_t waits_ = 0;
     std::vector<uint8_t> buffer_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QTimer> timer_;

@@ -153,27 +153,28 @@ TEST(IpcEndpoint, SentPostedAndCopyDataMessagesCrossProcesses)
         return static_cast<int32_t>(message.msg) + message.lParam + static_cast<int32_t>(message.sender & 0);
     });
     TIpcEndpoint studio("TZMStudio_Main", nullptr);
-    EXPECT_EQ(studio.Send(peer.handle, 2102, 40, 2000), 2142);
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 40, IpcAnswerDueMs), 2142);
     EXPECT_TRUE(studio.Post(peer.handle, 2102, 1));
     std::vector<uint8_t> block(64 * 1024);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<uint8_t>(i * 7);
     const uint32_t expected = std::accumulate(block.begin(), block.end(), 0u) ^ 0x01000100u;
-    EXPECT_EQ(studio.SendCopyData(peer.handle, 0x01000100u, block.data(), block.size(), 2000),
-              static_cast<int32_t>(expected));
-    EXPECT_EQ(studio.SendCopyData(peer.handle, 5, nullptr, 0, 2000), 5);
+    EXPECT_EQ(
+        studio.SendCopyData(peer.handle, 0x01000100u, block.data(), block.size(), IpcAnswerDueMs),
+        static_cast<int32_t>(expected));
+    EXPECT_EQ(studio.SendCopyData(peer.handle, 5, nullptr, 0, IpcAnswerDueMs), 5);
     // Every size up to the one advertised goes through, in pieces where a socket needs it.
     for (const size_t size : {size_t{300 * 1024}, IpcMaxCopyData}) {
         std::vector<uint8_t> large(size);
         for (size_t i = 0; i < large.size(); ++i)
             large[i] = static_cast<uint8_t>(i * 13 + i / 1000);
         const uint32_t sum = std::accumulate(large.begin(), large.end(), 0u) ^ 9u;
-        EXPECT_EQ(studio.SendCopyData(peer.handle, 9, large.data(), large.size(), 5000),
+        EXPECT_EQ(studio.SendCopyData(peer.handle, 9, large.data(), large.size(), IpcAnswerDueMs),
                   static_cast<int32_t>(sum))
             << size;
     }
     EXPECT_EQ(studio.SendCopyData(peer.handle, 9, nullptr, IpcMaxCopyData + 1, 2000), std::nullopt);
-    EXPECT_FALSE(studio.IsHung(peer.handle));
+    EXPECT_FALSE(studio.IsHung(peer.handle, IpcAnswerDueMs));
     EXPECT_EQ(studio.Send(0x7FFFFC01u, 2102, 0, 200), std::nullopt) << "no such window";
 }
 
@@ -187,11 +188,11 @@ TEST(IpcEndpoint, TwoProgramsSendingToEachOtherAtOnceDoNotLockUp)
     ChildPeer peer(
         "TZM_REMOTE",
         [self, studioHandle](const TIpcMessage& message) -> int32_t {
-            const auto back = (*self)->Send(studioHandle, 2102, message.lParam, 2000);
+            const auto back = (*self)->Send(studioHandle, 2102, message.lParam, IpcAnswerDueMs);
             return back ? *back * 10 : -1;
         },
         [self](TIpcEndpoint& endpoint) { *self = &endpoint; });
-    EXPECT_EQ(studio.Send(peer.handle, 2102, 4, 3000), 50);
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 4, IpcAnswerDueMs), 50);
 }
 
 TEST(IpcEndpoint, AHungPeerTimesOutAndADeadOneFailsAtOnce)
@@ -203,7 +204,7 @@ TEST(IpcEndpoint, AHungPeerTimesOutAndADeadOneFailsAtOnce)
         return 1;
     });
     TIpcEndpoint studio("TZMStudio_Main", nullptr);
-    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 2000), 1);
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, IpcAnswerDueMs), 1);
     peer.Pause();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 300), std::nullopt);
@@ -211,8 +212,8 @@ TEST(IpcEndpoint, AHungPeerTimesOutAndADeadOneFailsAtOnce)
     EXPECT_TRUE(studio.IsHung(peer.handle, 100));
     peer.Resume();
     // Generous waits where an answer is due: a loaded machine may be slow to run the resumed peer.
-    EXPECT_FALSE(studio.IsHung(peer.handle, 10000));
-    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 10000), 1)
+    EXPECT_FALSE(studio.IsHung(peer.handle, IpcAnswerDueMs));
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, IpcAnswerDueMs), 1)
         << "a late answer is not taken for a new one";
     const auto dying = std::chrono::steady_clock::now();
     EXPECT_EQ(studio.Send(peer.handle, 2102, 99, 60000), std::nullopt);
@@ -244,7 +245,7 @@ TEST(IpcEndpoint, APeerWhoseChildKeepsItsSocketsIsDeadToo)
     });
     ::close(hold[0]);
     TIpcEndpoint studio("TZMStudio_Main", nullptr);
-    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 10000), 1);
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, IpcAnswerDueMs), 1);
     ASSERT_TRUE(studio.Post(peer.handle, 2102, 77));
     peer.WaitForExit();
     EXPECT_FALSE(IpcEndpointAlive(peer.handle));
@@ -393,10 +394,10 @@ TEST(IpcEndpoint, TheSenderIsTheConnectionNeverAFieldOfTheFrame)
     ChildPeer honest(
         "TZM_OUT",
         [self, studioHandle](const TIpcMessage&) {
-            return (*self)->Send(studioHandle, 2102, 21, 2000).value_or(-1);
+            return (*self)->Send(studioHandle, 2102, 21, IpcAnswerDueMs).value_or(-1);
         },
         [self](TIpcEndpoint& endpoint) { *self = &endpoint; });
-    EXPECT_EQ(studio.Send(honest.handle, 2102, 0, 3000), 1);
+    EXPECT_EQ(studio.Send(honest.handle, 2102, 0, IpcAnswerDueMs), 1);
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[1].sender, honest.handle);
     EXPECT_EQ(received[1].senderClass, "TZM_OUT");
@@ -486,10 +487,8 @@ TEST(IpcEndpoint, APeerThatDoesNotReadItsAnswersIsDroppedNotWaitedFor)
     int handled = 0;
     TIpcEndpoint studio("TZMStudio_Main", [&](const TIpcMessage&) { return ++handled; });
     const auto deaf = DeafSender(studio.Handle(), studio.ClassName());
-    int rounds = 0;
-    while (studio.ConnectionCount() == 0 && rounds++ < 100)
-        studio.Serve(20);
-    while (studio.ConnectionCount() > 0 && rounds++ < 2000)
+    ASSERT_TRUE(ServeUntil(studio, [&] { return studio.ConnectionCount() > 0; }));
+    for (int rounds = 0; studio.ConnectionCount() > 0 && rounds < 2000; ++rounds)
         studio.Serve(20);
     EXPECT_EQ(studio.ConnectionCount(), 0u) << "dropped once its queue is full";
     EXPECT_GT(handled, 0);
@@ -501,7 +500,7 @@ TEST(IpcEndpoint, AStoppedPeerIsReportedOnceForWhatItIs)
     IpcHome home;
     ChildPeer peer("TZM_OUT", [](const TIpcMessage&) { return 1; });
     TIpcEndpoint studio("TZMStudio_Main", nullptr);
-    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 2000), 1);
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, IpcAnswerDueMs), 1);
     peer.Pause();
     // Each send that times out leaves its connection waiting in the stopped peer's queue,
     // until the queue is full.
@@ -549,8 +548,7 @@ TEST(IpcEndpoint, ConnectionsAreLimitedPerPeerAndInAll)
     ChildPeer module("TZM_OUT", nullptr, [studioHandle](TIpcEndpoint& endpoint) {
         endpoint.Post(studioHandle, 2102, 1);
     });
-    for (int i = 0; i < 50 && senders.empty(); ++i)
-        studio.Serve(20);
+    EXPECT_TRUE(ServeUntil(studio, [&] { return !senders.empty(); }));
     EXPECT_EQ(senders, std::vector<TIpcHandle>{module.handle});
     ::kill(hog, SIGKILL);
     ::waitpid(hog, nullptr, 0);
@@ -595,29 +593,28 @@ TEST(IpcEndpoint, AnswersOfRequestsSentWithoutWaitingComeWhenServed)
     IpcHome home;
     ChildPeer peer("TZM_OUT", [](const TIpcMessage& message) { return message.lParam * 2; });
     TIpcEndpoint studio("TZMStudio_Main", nullptr);
-    std::vector<std::optional<int32_t>> answers;
-    studio.SendAsync(peer.handle, 2102, 21, 2000,
-                     [&](std::optional<int32_t> answer) { answers.push_back(answer); });
-    studio.PingAsync(peer.handle, 2000,
-                     [&](std::optional<int32_t> answer) { answers.push_back(answer); });
-    studio.SendAsync(0x7FFFFC01u, 2102, 1, 2000,
-                     [&](std::optional<int32_t> answer) { answers.push_back(answer); });
-    EXPECT_TRUE(answers.empty()) << "nothing is waited for";
-    for (int i = 0; i < 100 && answers.size() < 3; ++i)
-        studio.Serve(20);
-    ASSERT_EQ(answers.size(), 3u);
-    EXPECT_EQ(answers[0], std::nullopt) << "no such window: told at once";
-    EXPECT_EQ(answers[1], 42);
-    EXPECT_EQ(answers[2], 0);
+    // Each request's answers, in the order they came.
+    std::vector<std::optional<int32_t>> sent, pinged, nowhere;
+    const auto into = [](std::vector<std::optional<int32_t>>& answers) {
+        return [&answers](std::optional<int32_t> answer) { answers.push_back(answer); };
+    };
+    studio.SendAsync(peer.handle, 2102, 21, IpcAnswerDueMs, into(sent));
+    studio.PingAsync(peer.handle, IpcAnswerDueMs, into(pinged));
+    studio.SendAsync(0x7FFFFC01u, 2102, 1, IpcAnswerDueMs, into(nowhere));
+    EXPECT_TRUE(sent.empty() && pinged.empty() && nowhere.empty()) << "nothing is waited for";
+    studio.Serve(0);
+    EXPECT_EQ(nowhere, std::vector<std::optional<int32_t>>{std::nullopt})
+        << "no such window: told at once";
+    ASSERT_TRUE(ServeUntil(studio, [&] { return !sent.empty() && !pinged.empty(); }));
+    EXPECT_EQ(sent, std::vector<std::optional<int32_t>>{42});
+    EXPECT_EQ(pinged, std::vector<std::optional<int32_t>>{0});
 
     // A stopped peer: no answer once the time is out.
     peer.Pause();
-    answers.clear();
-    studio.SendAsync(peer.handle, 2102, 1, 100,
-                     [&](std::optional<int32_t> answer) { answers.push_back(answer); });
-    for (int i = 0; i < 50 && answers.empty(); ++i)
-        studio.Serve(20);
-    EXPECT_EQ(answers, std::vector<std::optional<int32_t>>{std::nullopt});
+    std::vector<std::optional<int32_t>> stopped;
+    studio.SendAsync(peer.handle, 2102, 1, 100, into(stopped));
+    ASSERT_TRUE(ServeUntil(studio, [&] { return !stopped.empty(); }));
+    EXPECT_EQ(stopped, std::vector<std::optional<int32_t>>{std::nullopt});
     EXPECT_EQ(studio.PendingAnswers(), 0u);
     peer.Resume();
 }

@@ -2,6 +2,7 @@
 
 // For tests: a peer endpoint in a process of its own (forked), serving until it is stopped.
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,23 @@
 #include <unistd.h>
 
 #include "platform/ipc/IpcEndpoint.h"
+
+// The time-out of a request whose answer is due from a live peer: long enough for a loaded
+// machine to run the peer, so that only a peer that hangs runs out of it.
+inline constexpr int IpcAnswerDueMs = 60000;
+
+// Serves the endpoint until `done`; false after half a minute, which only a test that would
+// hang reaches.
+inline bool ServeUntil(TIpcEndpoint& endpoint, const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        endpoint.Serve(10);
+    }
+    return true;
+}
 
 // A peer in a process of its own: it creates its endpoint, tells the parent its handle
 // through a pipe and serves until it is killed.
@@ -153,9 +171,9 @@ inline std::unique_ptr<ChildProcess> SilentWindow(const std::string& className, 
                 items.push_back({::accept(listener, nullptr, nullptr), POLLIN, 0});
         }
     });
-    // Back once the window is there.
+    // Back once the window is there (half a minute at most).
     const TIpcHandle handle = (static_cast<uint32_t>(child->pid()) & 0x3FFFFF) << 10 | 1;
-    for (int i = 0; i < 1000 && !IpcWindowExists(handle); ++i)
+    for (int i = 0; i < 6000 && !IpcWindowExists(handle); ++i)
         ::usleep(5000);
     return child;
 }

@@ -17,6 +17,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/rtl/Clock.h"
+
 namespace {
 
 struct TAddrInfoFree {
@@ -38,13 +40,6 @@ bool WaitFor(int fd, short events, int timeoutMs)
             continue;
         return ready > 0;
     }
-}
-
-int64_t SteadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace
@@ -269,7 +264,7 @@ void TTcpClient::Send(std::string_view bytes, int stallMs)
     if (Unsent() == 0) {
         outgoing_.clear();
         outgoingSent_ = 0;
-        lastTakenMs_ = SteadyMs();
+        lastTakenMs_ = CurrentClock().TickMs();
     } else if (outgoingSent_ >= Unsent()) {
         // The sent part goes once it is as long as the rest: each byte is moved once at most.
         outgoing_.erase(0, outgoingSent_);
@@ -288,13 +283,13 @@ void TTcpClient::Flush(int stallMs)
                                   MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             outgoingSent_ += size_t(sent);
-            lastTakenMs_ = SteadyMs();
+            lastTakenMs_ = CurrentClock().TickMs();
             continue;
         }
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (SteadyMs() - lastTakenMs_ >= stallMs)
+            if (CurrentClock().TickMs() - lastTakenMs_ >= uint64_t(std::max(stallMs, 0)))
                 Fail("Write timed out.");
             return;
         }

@@ -78,7 +78,7 @@ public:
     void Send(std::string_view bytes, int stallMs);
     // Hands over what the socket takes of the outgoing buffer without waiting. ETcpError (and
     // disconnected) when the connection fails, or when the peer has taken nothing of it for
-    // `stallMs`.
+    // `stallMs` of the programs' clock (CurrentClock).
     void Flush(int stallMs);
     size_t Unsent() const { return outgoing_.size() - outgoingSent_; }
     // Bytes the outgoing buffer holds: the unsent ones and sent ones not dropped yet. Send
@@ -100,6 +100,6 @@ private:
     std::string lastError_;
     std::string outgoing_;
     size_t outgoingSent_ = 0;
-    // When the peer last took bytes of the outgoing buffer (steady clock, milliseconds).
-    int64_t lastTakenMs_ = 0;
+    // When the peer last took bytes of the outgoing buffer (the programs' clock, milliseconds).
+    uint64_t lastTakenMs_ = 0;
 };

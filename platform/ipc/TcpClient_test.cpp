@@ -10,6 +10,8 @@
 #include <future>
 #include <thread>
 
+#include "platform/rtl/Clock.h"
+
 namespace {
 
 // A loopback listener whose connections have a small receive buffer. Unless one is accepted,
@@ -40,8 +42,12 @@ private:
     UniqueFd fd_;
 };
 
+// Where the connection is due: long enough for a loaded machine to run the resolving thread,
+// so that the limit only ends a test that would hang.
+constexpr int kConnectDueMs = 30000;
+
 // Runs ConnectDone until it answers true or the time is up.
-bool ConnectWithin(TTcpClient& client, int ms)
+bool ConnectWithin(TTcpClient& client, int ms = kConnectDueMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
@@ -75,7 +81,7 @@ TEST(TcpClient, AResolverThatDoesNotAnswerHoldsNoCaller)
 
     client.StartConnect("studio.example", listener.port);
     answer.set_value();
-    EXPECT_TRUE(ConnectWithin(client, 2000));
+    EXPECT_TRUE(ConnectWithin(client));
     EXPECT_TRUE(client.Connected());
 }
 
@@ -87,7 +93,7 @@ TEST(TcpClient, AHostTheResolverDoesNotKnowFailsWithItsReason)
     };
     client.StartConnect("nowhere.example", 1);
     try {
-        ConnectWithin(client, 2000);
+        ConnectWithin(client);
         FAIL() << "connected to nowhere";
     } catch (const ETcpError& error) {
         EXPECT_STREQ(error.what(), "Host not found: nowhere.example");
@@ -97,27 +103,37 @@ TEST(TcpClient, AHostTheResolverDoesNotKnowFailsWithItsReason)
 }
 
 // What a peer that never reads does not take stays in the outgoing buffer; no call waits for
-// it, and once nothing was taken for the stall time the client gives up and disconnects.
+// it, and once nothing was taken for the stall time of the programs' clock the client gives up
+// and disconnects, not before.
 TEST(TcpClient, SendNeverWaitsAndGivesUpOnAPeerThatTakesNothing)
 {
+    ManualClock clock;
+    const ScopedClock installed(clock);
     SilentListener listener;
     TTcpClient client;
-    client.Connect("127.0.0.1", listener.port, 2000);
+    client.Connect("127.0.0.1", listener.port, kConnectDueMs);
     const std::string bytes(16 * 1024 * 1024, 'x');
     client.Send(bytes, 200);
     EXPECT_GT(client.Unsent(), 0u);
     EXPECT_TRUE(client.Connected());
+    // The system may still take a little now and then; each take starts the stall time again.
+    size_t unsent = client.Unsent();
+    uint64_t lastTaken = clock.TickMs();
     std::string failure;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (failure.empty() && std::chrono::steady_clock::now() < until) {
+    for (int step = 0; step < 10000 && failure.empty(); ++step) {
+        clock.Advance(50);
         try {
             client.Flush(200);
         } catch (const ETcpError& error) {
             failure = error.what();
+            break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (client.Unsent() < unsent)
+            lastTaken = clock.TickMs();
+        unsent = client.Unsent();
     }
     EXPECT_EQ(failure, "Write timed out.");
+    EXPECT_EQ(clock.TickMs() - lastTaken, 200u);
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(client.Unsent(), 0u);
 }
@@ -126,9 +142,12 @@ TEST(TcpClient, SendNeverWaitsAndGivesUpOnAPeerThatTakesNothing)
 // buffer, which holds about twice what is still to go at most, not everything ever sent.
 TEST(TcpClient, WhatAPeerTookLeavesTheOutgoingBufferThoughItNeverEmpties)
 {
+    // The programs' clock stands still: the peer, read between the sends, is never given up.
+    ManualClock clock;
+    const ScopedClock installed(clock);
     SilentListener listener;
     TTcpClient client;
-    client.Connect("127.0.0.1", listener.port, 2000);
+    client.Connect("127.0.0.1", listener.port, kConnectDueMs);
     const UniqueFd peer = listener.Accept();
     ASSERT_TRUE(peer);
 

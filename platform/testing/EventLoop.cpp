@@ -8,7 +8,7 @@ bool ProcessEventsUntil(const std::function<bool()>& condition)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    while (!condition() && elapsed.elapsed() < 10000)
+    while (!condition() && elapsed.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
 }

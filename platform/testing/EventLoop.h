@@ -5,5 +5,6 @@
 
 #include <functional>
 
-// Processes events until `condition` holds or ten seconds have passed; the condition's value.
+// Processes events until `condition` holds or half a minute has passed (which only a test that
+// would hang reaches, however late a loaded machine runs the work); the condition's value.
 bool ProcessEventsUntil(const std::function<bool()>& condition);

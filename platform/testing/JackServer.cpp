@@ -105,7 +105,8 @@ bool JackServer::Start()
         return false;
     }
     pid_ = pid;
-    for (int i = 0; i < 300; ++i) {
+    // Long enough for a loaded machine to start it: a server that is late is no reason to skip.
+    for (int i = 0; i < 3000; ++i) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
@@ -120,7 +121,7 @@ bool JackServer::Start()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     Kill();
-    error_ = "jackd did not take clients within 3 s";
+    error_ = "jackd did not take clients within 30 s";
     return false;
 }
 

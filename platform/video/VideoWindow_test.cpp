@@ -16,14 +16,14 @@
 namespace {
 
 // Serves the interface thread's events until the condition holds (the pictures come from the
-// decoding thread); false after five seconds.
+// decoding thread); false after half a minute, which only a decoder that hangs reaches.
 template <class Condition>
 bool ServeUntil(Condition done)
 {
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
-        if (waited.elapsed() > 5000)
+        if (waited.elapsed() > 30000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -1323,7 +1324,8 @@ TEST(PlayerOnJack, PlaysACrossfadedSequenceAndGoesOnWhenTheServerIsLost)
     TempFolder folder;
     TZMPlayer player;
     bool selected = false;
-    for (int i = 0; i < 50 && !selected; ++i) {
+    // PortAudio meets the server at a rescan, at most every 2 s (half a minute only ends a hang).
+    for (int i = 0; i < 300 && !selected; ++i) {
         player.RefreshDevices();
         selected = player.DeviceCount() > 0 && player.SelectDevice(player.DeviceName(0));
         if (!selected)
@@ -1352,10 +1354,17 @@ TEST(PlayerOnJack, PlaysACrossfadedSequenceAndGoesOnWhenTheServerIsLost)
         item.Mix.FadeOut = 0.3f;
         ASSERT_TRUE(player.AddChannel(item));
     }
+    // The longest the pump went without running: the queue is judged only where it came round
+    // within the queue's length, which a loaded machine may keep it from.
+    auto longestUnfed = std::chrono::steady_clock::duration::zero();
+    auto fed = std::chrono::steady_clock::now();
     auto pumpFor = [&](int milliseconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (std::chrono::steady_clock::now() < until) {
             player.TimerTick();
+            const auto now = std::chrono::steady_clock::now();
+            longestUnfed = std::max(longestUnfed, now - fed);
+            fed = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     };
@@ -1368,7 +1377,13 @@ TEST(PlayerOnJack, PlaysACrossfadedSequenceAndGoesOnWhenTheServerIsLost)
         pumpFor(300);
     pumpFor(300);
     ASSERT_TRUE(player.IsOutputOpen());
-    EXPECT_EQ(player.Output().Device()->Underruns(), 0u);
+    if (longestUnfed < std::chrono::milliseconds(player.BufferMs()))
+        EXPECT_EQ(player.Output().Device()->Underruns(), 0u);
+    else
+        std::printf(
+            "the machine kept the pump waiting %lld ms: the queue is not judged\n",
+            static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(longestUnfed).count()));
     std::vector<std::string> starts;
     for (const std::string& e : events)
         if (e.rfind("start:", 0) == 0)

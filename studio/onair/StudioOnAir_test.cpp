@@ -1,7 +1,6 @@
 #include "studio/onair/StudioOnAir.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -344,6 +343,8 @@ TEST(StudioOnAir, OnlyAConnectedRemoteControlModuleIsVouchedFor)
     };
     {
         TWinMSG link("TZMStudio_Main", false);
+        link.SendTimeoutMs = IpcAnswerDueMs;
+        link.HungTimeoutMs = IpcAnswerDueMs;
         ChildPeer remote("TZM_REMOTE", module);
         ChildPeer logger("TZM_LOGGER", module);
         ChildPeer microphone("TZM_MIC", module);
@@ -351,8 +352,8 @@ TEST(StudioOnAir, OnlyAConnectedRemoteControlModuleIsVouchedFor)
         link.RegisterPeerClass("TZM_LOGGER", 3, OutputModuleKey);
         link.RegisterPeerClass("TZM_MIC", 3, MicrophoneKey);
         link.ScanPeers();
-        for (int i = 0; i < 300 && link.Endpoint().PendingAnswers() > 0; ++i)
-            link.Endpoint().Serve(10);
+        ASSERT_TRUE(
+            ServeUntil(link.Endpoint(), [&] { return link.Endpoint().PendingAnswers() == 0; }));
         ASSERT_EQ(link.Peers().size(), 3u);
         // The station vouches for the program these modules run.
         StudioSettings.RemoteProgram = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -410,31 +411,29 @@ TEST(StudioOnAir, ModulesThatNeverReadOrNeverAnswerDoNotHoldTheAir)
         const auto silent = SilentWindow("TZM_SILENT");
         StudioLink->RegisterPeerClass("TZM_OUT", 1, OutputModuleKey);
         StudioLink->RegisterPeerClass("TZM_SILENT", 1, OutputModuleKey);
-        for (int i = 0; i < 100 && StudioLink->Peers().empty(); ++i) {
-            StudioLink->ScanPeers();
-            StudioLink->Endpoint().Serve(10);
-        }
+        // The module answers its probe however late a loaded machine runs it.
+        StudioLink->SendTimeoutMs = IpcAnswerDueMs;
+        StudioLink->ScanPeers();
+        ASSERT_TRUE(
+            ServeUntil(StudioLink->Endpoint(), [] { return !StudioLink->Peers().empty(); }));
         ASSERT_EQ(StudioLink->Peers().size(), 1u);
         Remote->Connect("TZM_REMOTE");
         stopping.Pause();
         const auto deaf = DeafSender(StudioLink->OwnHandle(), "TZMStudio_Main");
 
-        // The main tick's message work as the program does it. A send that waited for a module
-        // would hold a tick for the link's send time-out, set here far beyond what a loaded
-        // machine's scheduling can hold a thread, so that the bound tells the two apart.
-        StudioLink->SendTimeoutMs = 5000;
-        constexpr auto kMostHeld = std::chrono::milliseconds(2000);
-        auto longestHeld = std::chrono::steady_clock::duration::zero();
+        // The main tick's message work as the program does it: no send of it waits for a
+        // module's answer. The link's waits are counted (a wait would end in the shortest
+        // time-out, so that a tick that waited costs the test little and still shows).
+        StudioLink->SendTimeoutMs = 1;
+        const uint64_t waitsBefore = StudioLink->Endpoint().Waits();
         for (int tick = 0; tick < 50 * 55; ++tick) {
-            const auto started = std::chrono::steady_clock::now();
             if (tick % 5 == 0)
                 StudioLink->ScanPeers();
             StudioLink->Endpoint().Serve(0);
             Remote->Tick();
-            longestHeld = std::max(longestHeld, std::chrono::steady_clock::now() - started);
             rig.Tick();
         }
-        EXPECT_LT(longestHeld, kMostHeld);
+        EXPECT_EQ(StudioLink->Endpoint().Waits(), waitsBefore) << "a tick waited for a module";
         TStudioOnAir::TCore* core = rig.onAir->Core();
         ASSERT_NE(core, nullptr);
         ASSERT_EQ(core->Queue.History.size(), 10u);

@@ -43,7 +43,8 @@ TEST(GuideLoader, LengthsAndDatesArriveFromTheLoaderAndFillTheGrid)
     guide.Run();
     ASSERT_EQ(guide.SGFiles->rowCount(), 2);
     EXPECT_TRUE(guide.Header->text().startsWith(QString::fromStdString(station.Folder("Music"))));
-    for (int i = 0; i < 500 && !guide.ShowLoadedInfo(); ++i)
+    // However late a loaded machine runs the loader (half a minute only ends a hang).
+    for (int i = 0; i < 3000 && !guide.ShowLoadedInfo(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(guide.SGFiles->item(0, 1)->text().toStdString(), "00:00:02");
     EXPECT_EQ(guide.SGFiles->item(1, 1)->text().toStdString(), "00:00:01");

@@ -139,7 +139,8 @@ TEST(GuidePanel, InThePanelColumnTheThreeFileColumnsFitWithoutAScrollBar)
     guide.Init();
     guide.Run();
     // The length and date arrive from the loader: the columns fit them as well.
-    for (int i = 0; i < 500 && !guide.ShowLoadedInfo(); ++i)
+    // However late a loaded machine runs the loader (half a minute only ends a hang).
+    for (int i = 0; i < 3000 && !guide.ShowLoadedInfo(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(guide.SGFiles->item(0, 2)->text().size(), 16);
     guide.resize(256, 400);

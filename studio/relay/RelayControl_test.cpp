@@ -1,18 +1,19 @@
 #include "studio/relay/RelayControl.h"
 
+#include "platform/ipc/IpcTestPeer.h"
 #include "platform/rtl/Clock.h"
+#include "platform/testing/TempFolder.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/detector/CueTones.h"
 #include "shared/station/ReportCodes.h"
+#include "shared/station/ZMCommands.h"
 #include "studio/onair/AirBlocks.h"
+#include "studio/onair/AirCommands.h"
 #include "studio/onair/OnAirPanel.h"
 #include "studio/onair/OnAirTestStation.h"
-#include "studio/relay/RelayTestCues.h"
 #include "studio/relay/Fr_Retrans.h"
+#include "studio/relay/RelayTestCues.h"
 #include "studio/shell/WinMSG.h"
-#include "platform/testing/TempFolder.h"
-#include "shared/station/ZMCommands.h"
-#include "studio/onair/AirCommands.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -912,6 +913,9 @@ TEST(RelayControl, ABreakIsReportedOnceWhileTheSourceStaysAway)
 
 namespace {
 
+// How long a line the stand-in owes may take: only a stand-in that hangs takes longer.
+constexpr int kLineDueMs = 30000;
+
 // The relay source stand-in (zm-peer relay) as source 1 of a relay wired to the studio's link.
 class StandInSource {
 public:
@@ -922,7 +926,7 @@ public:
         setenv("ZM_IPC_DIR", folder.file("ipc").c_str(), 1);
         module_ = ::popen((ZM_PEER_PROGRAM " relay RELAY " + std::to_string(id)).c_str(), "r");
         EXPECT_NE(module_, nullptr);
-        const std::string ready = Line(5000);
+        const std::string ready = Line(kLineDueMs);
         EXPECT_EQ(ready.rfind("ready ", 0), 0u) << ready;
         if (ready.size() > 6)
             pid_ = pid_t(std::strtoull(ready.c_str() + 6, nullptr, 10) >> 10);
@@ -1008,6 +1012,8 @@ struct RelayOnLink {
         standIn.link = std::make_unique<TWinMSG>("TZMStudio_Main", false);
         link = standIn.link.get();
         link->AnswerTimeoutMs = 600000;
+        link->SendTimeoutMs = IpcAnswerDueMs;
+        link->HungTimeoutMs = IpcAnswerDueMs;
         settings.Use_Retrans = true;
         settings.DefaultSource = 1;
         settings.Sources[0].SrcMode = "RELAY";
@@ -1030,8 +1036,8 @@ struct RelayOnLink {
     void Scan()
     {
         link->ScanPeers();
-        for (int i = 0; i < 300 && link->Endpoint().PendingAnswers() > 0; ++i)
-            link->Endpoint().Serve(10);
+        EXPECT_TRUE(
+            ServeUntil(link->Endpoint(), [&] { return link->Endpoint().PendingAnswers() == 0; }));
     }
     // Serves the link until the on-air side wrote `rows` rows (every answer it waits for
     // comes: a module's, or none once the module ended).
@@ -1113,8 +1119,8 @@ TEST(RelayCommands, ABlockRunsTheStandInSourceAndSwitchesTheSilenceWatchOff)
     air.queue.InsertAirBlock(std::move(block), -1);
     EXPECT_TRUE(air.queue.Queue.empty());
 
-    EXPECT_EQ(standIn.NextCommand(3000), "command 0 value 3");
-    EXPECT_EQ(standIn.NextCommand(3000), "command 3 value 0");
+    EXPECT_EQ(standIn.NextCommand(kLineDueMs), "command 0 value 3");
+    EXPECT_EQ(standIn.NextCommand(kLineDueMs), "command 3 value 0");
     EXPECT_TRUE(air.relay->Source(0).Running);
     EXPECT_EQ(air.relay->Source(1).Silence->Mode(), smOff);
     air.SettleRows(2);
@@ -1150,7 +1156,7 @@ TEST(RelayCommands, CommandsToAKilledModuleAreNotCarriedOut)
     const std::vector<TRecordedRow> live = air.RunSource1(1);
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live[0].Code, -1);
-    EXPECT_EQ(standIn.NextCommand(3000), "command 0 value 3");
+    EXPECT_EQ(standIn.NextCommand(kLineDueMs), "command 0 value 3");
 
     standIn.Kill();
     EXPECT_EQ(NotCarriedOut(air.RunSource1(20), "не запущен модуль источника 1"), 20);

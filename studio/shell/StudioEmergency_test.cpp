@@ -87,19 +87,22 @@ TEST(Emergency, AFileStillOpenElsewhereIsLeftAlone)
     EmergencyFolder home;
     home.Put("a.wav");
     EXPECT_FALSE(EmergencyFileInUse(home.folder / "a.wav"));
+    int opened[2];
+    ASSERT_EQ(::pipe(opened), 0);
     const pid_t writer = ::fork();
     if (writer == 0) {
         const int fd = ::open((home.folder / "a.wav").c_str(), O_WRONLY | O_APPEND);
-        (void)fd;
+        if (fd < 0 || ::write(opened[1], "o", 1) != 1)
+            ::_exit(1);
         ::pause();
         ::_exit(0);
     }
-    bool inUse = false;
-    for (int i = 0; i < 50 && !inUse; ++i) {
-        ::usleep(20000);
-        inUse = EmergencyFileInUse(home.folder / "a.wav");
-    }
-    EXPECT_TRUE(inUse);
+    // The writer has the file open once it says so, however late a loaded machine runs it.
+    char mark = 0;
+    ASSERT_EQ(::read(opened[0], &mark, 1), 1);
+    ::close(opened[0]);
+    ::close(opened[1]);
+    EXPECT_TRUE(EmergencyFileInUse(home.folder / "a.wav"));
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     EXPECT_FALSE(EmergencyFileInUse(home.folder / "a.wav"));

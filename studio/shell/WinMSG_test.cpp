@@ -61,12 +61,19 @@ int Drain(int fd)
     return count;
 }
 
+// The modules of a test answer: they are given as long as a loaded machine needs to run them
+// for the probe, the hung test and a command sent with waiting.
+void AnswersDue(TWinMSG& link)
+{
+    link.SendTimeoutMs = IpcAnswerDueMs;
+    link.HungTimeoutMs = IpcAnswerDueMs;
+}
+
 // A scan and what it sent settled: the answers of its probes and hung tests are in.
 void Settle(TWinMSG& link)
 {
     link.ScanPeers();
-    for (int i = 0; i < 300 && link.Endpoint().PendingAnswers() > 0; ++i)
-        link.Endpoint().Serve(10);
+    EXPECT_TRUE(ServeUntil(link.Endpoint(), [&] { return link.Endpoint().PendingAnswers() == 0; }));
 }
 
 struct Events {
@@ -98,6 +105,7 @@ TEST(StudioLink, RegisteredModulesAreProbedConnectedAndLost)
 {
     LinkHome home;
     TWinMSG link("TZMStudio_Main", false);
+    AnswersDue(link);
     Events events;
     events.Attach(link);
     ChildPeer output("TZM_OUT", Module(5));
@@ -151,7 +159,7 @@ TEST(StudioLink, GoodByesBothWaysAndAHungPeer)
 {
     LinkHome home;
     TWinMSG link("TZMStudio_Main", false);
-    link.HungTimeoutMs = 100;
+    AnswersDue(link);
     Events events;
     events.Attach(link);
     int goodByes[2];
@@ -169,11 +177,14 @@ TEST(StudioLink, GoodByesBothWaysAndAHungPeer)
     Settle(link);
     ASSERT_EQ(link.Peers().size(), 1u);
 
+    // The stopped module owes no answer: its hung test runs out after a short time.
+    link.HungTimeoutMs = 100;
     output.Pause();
     Settle(link);
     EXPECT_EQ(events.log.back(), "hung TZM_OUT");
     link.SendToPeersByKey(OutputModuleKey, 1, true, 0);  // skipped, not waited for
     output.Resume();
+    AnswersDue(link);
     Settle(link);
     EXPECT_EQ(events.log.back(), "respond TZM_OUT");
 
@@ -196,7 +207,7 @@ TEST(StudioLink, AModuleThatAnsweredWhileTheStudioWasBusyIsNotTakenForHung)
 {
     LinkHome home;
     TWinMSG link("TZMStudio_Main", false);
-    link.HungTimeoutMs = 10000;
+    AnswersDue(link);
     Events events;
     events.Attach(link);
     int told[2];
@@ -230,6 +241,7 @@ TEST(StudioLink, DataBlocksCarryKindAndValue)
 {
     LinkHome home;
     TWinMSG link("TZMStudio_Main", false);
+    AnswersDue(link);
     ChildPeer output("TZM_OUT", [](const TIpcMessage& message) -> int32_t {
         if (message.msg == PeerCommandMessage && message.lParam == ProbeLParam)
             return 1;
@@ -250,11 +262,11 @@ TEST(StudioLink, DataBlocksCarryKindAndValue)
     TIpcEndpoint peer("TZM_IN", nullptr);
     const uint32_t dwData = (0xFFFFu << 16) | 4;
     std::optional<int32_t> answer;
-    answer = peer.SendCopyData(link.OwnHandle(), dwData, "xy", 2, 1000);
+    answer = peer.SendCopyData(link.OwnHandle(), dwData, "xy", 2, IpcAnswerDueMs);
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(got, std::vector<std::string>{"-1/4/xy"});
     link.Active = false;
-    EXPECT_EQ(peer.SendCopyData(link.OwnHandle(), dwData, "xy", 2, 1000), 0);
+    EXPECT_EQ(peer.SendCopyData(link.OwnHandle(), dwData, "xy", 2, IpcAnswerDueMs), 0);
     EXPECT_EQ(got.size(), 1u);
 }
 
@@ -262,6 +274,7 @@ TEST(StudioLink, TheStandInOutputModuleReceivesTheStateLines)
 {
     LinkHome home;
     TWinMSG link("TZMStudio_Main", false);
+    AnswersDue(link);
     char command[1024];
     std::snprintf(command, sizeof(command), "%s output REMOTE 3", ZM_PEER_PROGRAM);
     FILE* module = ::popen(command, "r");
@@ -304,6 +317,12 @@ TEST(StudioLink, ASilentWindowIsProbedInTheBackgroundLessAndLessOften)
         clock.Advance(100);
         probes += Drain(frames[0]);
     }
+    // The window takes the frames on its own time: the last may still be on their way.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (probes < 3 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        probes += Drain(frames[0]);
+    }
     EXPECT_TRUE(link.Peers().empty());
     EXPECT_GE(probes, 3);
     EXPECT_LE(probes, 8) << "200 ms, then twice as long each time";
@@ -315,6 +334,7 @@ TEST(StudioLink, OnlyTheRemoteControlProgramOfTheSettingsIsVouchedFor)
 {
     LinkHome home;
     TWinMSG link("TZMStudio_Main", false);
+    AnswersDue(link);
     char command[1024];
     std::snprintf(command, sizeof(command), "%s output REMOTE 3", ZM_PEER_PROGRAM);
     FILE* module = ::popen(command, "r");
@@ -350,6 +370,7 @@ TEST(StudioLink, AGoodByeInAnotherModulesNameIsNotTaken)
 {
     LinkHome home;
     TWinMSG link("TZMStudio_Main", false);
+    AnswersDue(link);
     Events events;
     events.Attach(link);
     ChildPeer output("TZM_OUT", Module(1));
@@ -369,10 +390,9 @@ TEST(StudioLink, AGoodByeInAnotherModulesNameIsNotTaken)
             ::_exit(1);
         ::pause();
     });
-    for (int i = 0; i < 30; ++i) {
-        link.Endpoint().Serve(10);
-        Settle(link);
-    }
+    // Read and dropped: the frame names another than its connection's sender.
+    ASSERT_TRUE(ServeUntil(link.Endpoint(), [&] { return link.Endpoint().DroppedFrames() > 0; }));
+    Settle(link);
     EXPECT_EQ(link.Peers().size(), 1u);
     EXPECT_EQ(events.log, std::vector<std::string>{"start TZM_OUT"});
 }

@@ -387,6 +387,10 @@ TEST(ZMStudioMain, RelaySourcesReachTheRelayFrameByTheirKey)
     IpcLog = [](const std::string&) {};
     TZMStudio_Main window({});  // its main timer runs, but no event is served: no stage starts
     StudioLink = std::make_unique<TWinMSG>("TZMStudio_Main", false);
+    // The modules answer however late a loaded machine runs them.
+    StudioLink->SendTimeoutMs = IpcAnswerDueMs;
+    StudioLink->HungTimeoutMs = IpcAnswerDueMs;
+    StudioLink->AnswerTimeoutMs = IpcAnswerDueMs;
     const auto probeAnswer = [](int32_t id) {
         return [id](const TIpcMessage& message) -> int32_t {
             return message.msg == PeerCommandMessage && message.lParam == ((32767 << 16) | 32767) ? id : 0;
@@ -408,8 +412,8 @@ TEST(ZMStudioMain, RelaySourcesReachTheRelayFrameByTheirKey)
     RelayLink.New_TitleData = [&](int, uint32_t, const std::string& text) { log.push_back("title " + text); };
     StudioLink->OnStartWindow = [&](TWinMSG&, const TPeerRecord& peer) { window.Extrenal_StartWindow(peer); };
     StudioLink->ScanPeers();
-    for (int i = 0; i < 300 && StudioLink->Endpoint().PendingAnswers() > 0; ++i)
-        StudioLink->Endpoint().Serve(10);
+    ASSERT_TRUE(ServeUntil(StudioLink->Endpoint(),
+                           [] { return StudioLink->Endpoint().PendingAnswers() == 0; }));
     ASSERT_EQ(StudioLink->Peers().size(), 2u);
 
     const std::vector<uint8_t> block(64, 1);
