@@ -72,20 +72,17 @@ protected:
     {
         if (!server.Start())
             GTEST_SKIP() << "no JACK server here: " << server.Error();
-        // A client of the test's own, once the server takes clients, to read its frame count.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!probe && std::chrono::steady_clock::now() < until) {
-            jack_status_t status{};
-            probe = jack_client_open("zm-probe", JackNoStartServer, &status);
-            if (!probe)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(probe) << "the JACK server takes no clients";
         // PortAudio rescans at most every 2 s: sooner, the list still names the previous
-        // test's server, whose device no longer opens.
+        // test's server, whose device no longer opens. The rescan comes before the test's own
+        // client: PortAudio's client of the previous server, which is gone, is closed there, and
+        // libjack crashes closing it once this process has a client of the new one.
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
         card = FindJackCard();
         ASSERT_FALSE(card.empty()) << "PortAudio does not list the JACK server's playback";
+        // A client of the test's own, to read the server's frame count.
+        jack_status_t status{};
+        probe = jack_client_open("zm-probe", JackNoStartServer, &status);
+        ASSERT_TRUE(probe) << "the JACK server takes no client of the test's own";
     }
     void TearDown() override { CloseProbe(); }
 
@@ -100,7 +97,8 @@ protected:
     // has met the server.
     static std::string FindJackCard()
     {
-        for (int i = 0; i < 50; ++i) {
+        // Half a minute: a loaded machine may start the server late.
+        for (int i = 0; i < 300; ++i) {
             for (const PortAudioCard& c : PortAudioCards(true)) {
                 const PaDeviceInfo* info = Pa_GetDeviceInfo(c.index);
                 const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
