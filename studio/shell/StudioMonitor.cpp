@@ -91,15 +91,28 @@ std::string TMonitorText::Entry() const
 {
     // A message may carry an error's own text, or a name, which can hold line breaks; messages
     // are rare, so the check costs the tick nothing, and the log keeps one line an entry.
+    // A line break between two parts is a blank, as inside one (MonitorLine).
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
     std::vector<std::string> texts;
     std::vector<size_t> chars;
     size_t total = 0;
+    bool breaking = false;
+    bool endsInWord = false;
     for (const TPart& part : parts_) {
-        texts.push_back(part.Text.find_first_of("\r\n") == std::string::npos
-                            ? part.Text
-                            : MonitorLine(part.Text));
-        chars.push_back(CharCount(texts.back()));
+        std::string text = part.Text.find_first_of("\r\n") == std::string::npos
+                               ? part.Text
+                               : MonitorLine(part.Text);
+        breaking = breaking || (!part.Text.empty() && isBreak(part.Text.front()));
+        if (breaking && endsInWord && !text.empty() && text.front() != ' ')
+            text.insert(0, " ");
+        if (!text.empty()) {
+            breaking = false;
+            endsInWord = text.back() != ' ';
+        }
+        breaking = breaking || (!part.Text.empty() && isBreak(part.Text.back()));
+        chars.push_back(CharCount(text));
         total += chars.back();
+        texts.push_back(std::move(text));
     }
     // The names give up characters, the longest first, as far as the entry needs.
     std::vector<size_t> kept = chars;

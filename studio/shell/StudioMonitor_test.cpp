@@ -117,6 +117,8 @@ TEST(StudioMonitor, ANameIsShortenedInItsMiddleSoThatTheRestOfTheEntryStaysWhole
          "Файл «Сбой связи.wav» не найден"},
         {"a name with a line break", "Файл «" + MonitorName("Сбой\nсвязи.wav") + "» не найден",
          "Файл «Сбой связи.wav» не найден"},
+        {"a line break between a text and a name", "Не найден файл:\n" + MonitorName("Сбой.wav"),
+         "Не найден файл: Сбой.wav"},
         {"a long name before its cause and the new name",
          "Оповещение о ЧП: файл «" + MonitorName(LongFileName) + refused,
          "Оповещение о ЧП: файл «Сроч….wav" + refused},
