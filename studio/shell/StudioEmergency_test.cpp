@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "platform/audio/ToneFiles.h"
@@ -321,6 +322,7 @@ TEST(Emergency, ALongNameIsShortenedInTheMonitorWhileTheReasonAndTheNewNameStay)
         SCOPED_TRACE(c.what);
         EmergencyFolder home;
         setenv("ZM_HOME", home.station.folder().path().c_str(), 1);
+        const auto programHome = qScopeGuard([] { unsetenv("ZM_HOME"); });
         TErrorReport report("ZMStudio");
         ClearStudioMonitor();
         PlayEmergencyFile = [](const std::string&, const std::string&, const std::string&, double) {
@@ -354,6 +356,5 @@ TEST(Emergency, ALongNameIsShortenedInTheMonitorWhileTheReasonAndTheNewNameStay)
         const std::string log = ReadWholeFile(ErrorLogFile(Now()));
         EXPECT_EQ(log.find(start + c.name + end + "\r\n") != std::string::npos, !c.why.empty())
             << log;
-        unsetenv("ZM_HOME");
     }
 }

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "platform/audio/OutputDevice.h"
@@ -235,6 +236,7 @@ TEST(StudioPlayers, APluginWithALongNameThatFailsIsToldWithWhatBecameOfIt)
 {
     StudioTestStation station("Air_Device=memory\nUse_Listen=0\n");
     setenv("ZM_HOME", station.folder().path().c_str(), 1);
+    const auto home = qScopeGuard([] { unsetenv("ZM_HOME"); });
     TErrorReport report("ZMStudio");
     const std::string name = LongFileName.substr(0, LongFileName.size() - 4) + ".so";
     StudioSettings.PluginList = {name};
@@ -253,5 +255,4 @@ TEST(StudioPlayers, APluginWithALongNameThatFailsIsToldWithWhatBecameOfIt)
     EXPECT_NE(log.find("DSP-плагин: «" + name + "» не подключён и убран из цепочки эфира: "),
               std::string::npos)
         << log;
-    unsetenv("ZM_HOME");
 }
