@@ -208,6 +208,13 @@ bool DayAccepted(double date)
     return !query.Eof();
 }
 
+// Whether anything is left to play: an element of the block on air not yet started, or one of
+// a queued block.
+bool ElementsQueued(const TAirBlockQueue& queue)
+{
+    return (queue.OnAir && !queue.OnAir->Elements.empty()) || queue.TopMusicElement(false);
+}
+
 int ElementDeniedModes(const TMediaFileRec& element, const std::map<std::string, int>& deniedSpots)
 {
     if ((element.Kind & 0x3F) != etAdvRoll)
@@ -350,6 +357,8 @@ void THourPlaylist::RunNewClock(bool loadExtras)
     standbyUnplayable_ = false;
     hourSource_ = kNone;
     loadedRows_.clear();
+    usedUpRows_.clear();
+    AirHeard();
     hourStartedAt_ = CurrentClock().NowDateTime();
     // The new hour is loaded under the mode in force, which ends a change still waiting.
     modeChange_.Succeeded();
@@ -590,16 +599,12 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
     }
     const TOnAirSettings& settings = host_.Settings();
     const int mode = host_.SpecialMode();
-    if (mode == 0) {
+    if (mode == 0)
         triedExcl_ = true;
-        if (!clock_.Current.GetDuty)
-            triedDuty_ = true;
-    } else {
-        if (settings.ExclDrop)
-            triedNormal_ = true;
-        if (!settings.ExclDuty)
-            triedDuty_ = true;
-    }
+    else if (settings.ExclDrop)
+        triedNormal_ = true;
+    if (!DutyApplies())
+        triedDuty_ = true;
     const std::string hour = std::to_string(clock_.Current.Hour);
     TListSource used = kNone;
     bool stopped = false;
@@ -608,17 +613,25 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
     const bool afterStart = !restartChecked_;
     restartChecked_ = true;
     bool normalEmpty = false;
+    const bool ownRead = !triedNormal_;
     std::vector<std::string> ownRows;
     if (!triedNormal_) {
         triedNormal_ = true;
         SourceCaption = HourCaption("ListNormal", "Список");
         const size_t first = queue_.Queue.size();
         if (ReadHourRows(clock_.Current.Date, &ownRows) > 0) {
-            used = kNormal;
             if (afterStart)
                 SkipPlayedBeforeRestart(first);
+            else if (ownRows == usedUpRows_)
+                DropQueuedFrom(first);
+        }
+        if (queue_.Queue.size() > first) {
+            used = kNormal;
         } else {
+            // Rows the hour played before the studio ended unstopped leave it as empty as one
+            // without rows, also when they are read again.
             normalEmpty = true;
+            usedUpRows_ = ownRows;
         }
     }
     if (used == kNone && !triedExcl_) {
@@ -651,19 +664,7 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
         // An hour without rows would otherwise play silently from another list, or not at all:
         // the presenter and the work monitor are told which hour it is, whether its day is
         // accepted (its list played to the end, or none given), and what plays instead.
-        std::string instead;
-        switch (used) {
-            case kExcl:
-                instead = host_.Text("Playlist", "InsteadExcl", "Играет список особого режима.");
-                break;
-            case kDuty:
-                instead = host_.Text("Playlist", "InsteadDuty", "Играет дежурный список.");
-                break;
-            default:
-                instead = host_.Text("Playlist", "InsteadHand",
-                                     "Играть нечего: поставьте элементы в плейлист часа вручную.");
-                break;
-        }
+        const std::string instead = InsteadText(used);
         const std::string day = FormatDateTime("dd.mm.yyyy", clock_.Current.Date) + ", " + hour +
                                 " " + host_.Text("Playlist", "HourWord", "ч.");
         const std::string notice =
@@ -676,15 +677,26 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
                       host_.Text("Playlist", "AcceptDay", "День принимается в ZMOffice.");
         host_.ShowAirMessage(notice);
         MonitorSystemMessage(notice, true);
+        // The air this loading leaves is told.
+        dryFillTold_ = true;
+        silenceTold_ = used == kHand;
     }
     if (normalEmpty)
         awaitingDay_ = true;
-    hourSource_ = used;
-    loadedRows_ = used == kNormal ? std::move(ownRows) : std::vector<std::string>();
+    // A list that goes on where the hour's own ran out stands in for the rest of it, which a
+    // close writes back as it is.
+    if (resetTried || ownRead || hourSource_ != kNormal) {
+        hourSource_ = used;
+        loadedRows_ = used == kNormal ? std::move(ownRows) : std::vector<std::string>();
+    }
     if (!stopped)
         ReadNextHour(clock_.Next);
-    if ((used == kExcl || used == kDuty) && clock_.Current.ClockType == htBroadcast)
+    // The standby list is reported once an hour, however often it plays round.
+    if ((used == kExcl || (used == kDuty && !fillReported_)) &&
+        clock_.Current.ClockType == htBroadcast) {
         host_.ReportTextEvent(rtDutyList, SourceCaption);
+        fillReported_ = fillReported_ || used == kDuty;
+    }
     queue_.MarkViewChanged();
     queue_.OnAirChanged = true;
     return used;
@@ -785,8 +797,9 @@ void THourPlaylist::TakeListRead(size_t before, TListSource used, bool midHour)
         const size_t first = index;
         for (TAirBlockPtr& block : read)
             queue_.Queue.insert(queue_.Queue.begin() + std::ptrdiff_t(index++), std::move(block));
-        // What an hour without rows of its own plays gives way to the day once it is accepted.
-        if (awaitingDay_)
+        // What an hour without rows of its own plays gives way to the day once it is accepted;
+        // what follows the hour's own list when it ran out is no part of it.
+        if (awaitingDay_ || (hourSource_ == kNormal && used != kNormal))
             MarkStandIn(first, index);
     }
     lastStandIn_ = kNoStandIn;
@@ -836,6 +849,7 @@ THourPlaylist::TStandIn THourPlaylist::QueueStandIn()
     // it is not queued again, or the air would turn it over without end.
     if (lastStandIn_ == kStandby && !standInHeard_ && !standbyUnplayable_) {
         standbyUnplayable_ = true;
+        silenceTold_ = true;
         Tell(HourText() + ": " +
              host_.Text("Playlist", "DutyUnplayable",
                         "ни один файл дежурного списка не играется, он не ставится снова; эфир "
@@ -917,6 +931,7 @@ void THourPlaylist::HourListUnreadable(const std::exception& reason)
                                  "Играет дежурный список; плейлист читается снова каждую секунду.");
             break;
         case kNoStandIn:
+            silenceTold_ = true;
             instead = NoStandInText();
             hint = host_.Text("Playlist", "UnreadHint",
                               "Плейлист читается снова каждую секунду; файл можно дать в эфир "
@@ -962,6 +977,10 @@ void THourPlaylist::TakeAcceptedDay()
     try {
         if (ReadHourRows(clock_.Current.Date, &rows) == 0)
             return;
+        if (rows == usedUpRows_) {
+            DropQueuedFrom(before);
+            return;
+        }
     } catch (const std::exception&) {
         // Looked for again at the next element.
         DropQueuedFrom(before);
@@ -981,15 +1000,16 @@ void THourPlaylist::TakeAcceptedDay()
 namespace {
 
 // Appends one row for each queued block the hour's list holds, from its first element,
-// numbered from 0.
+// numbered from 0; blocks standing in for the list are left out.
 void AppendHourRows(paradox::WriteStatement& write, const TPlayListRecords& records,
                     const TAirBlockQueue& queue, const THourRecord& hour,
-                    const TOnAirSettings& settings)
+                    const TOnAirSettings& settings,
+                    const std::function<bool(const TAirBlock&)>& standIn)
 {
     int number = 0;
     for (const TAirBlockPtr& block : queue.Queue) {
         const uint8_t kind = block->KindByte();
-        if (block->Elements.empty() ||
+        if (block->Elements.empty() || standIn(*block) ||
             !(kind == abSong || kind == abVoiceTrack || kind == abJingle || kind == abUnderlay ||
               kind == abCommand || kind == abOtherSong))
             continue;
@@ -1075,7 +1095,8 @@ void THourPlaylist::SavePlayList()
             (asLoaded && records.OfHour(base, id, day, hour.Hour)))
             write.Delete(id);
     if (asLoaded)
-        AppendHourRows(write, records, queue_, hour, host_.Settings());
+        AppendHourRows(write, records, queue_, hour, host_.Settings(),
+                       [this](const TAirBlock& block) { return IsStandIn(block); });
     write.Commit();
     if (!asLoaded) {
         MonitorSystemMessage(HourText() + " " +
@@ -1171,23 +1192,109 @@ void THourPlaylist::TryShiftFinishTimeSNH()
     host_.ReportTextEvent(24, host_.Text("MSG", "AutoSNHS", "Полное истощение плейлиста. Окончание часа сдвинуто"));
 }
 
-void THourPlaylist::PlayListIsFree()
+bool THourPlaylist::DutyApplies() const
 {
-    if (loading_ || !queue_.Queue.empty())
+    return host_.SpecialMode() == 0 ? clock_.Current.GetDuty : host_.Settings().ExclDuty;
+}
+
+std::string THourPlaylist::InsteadText(TListSource used) const
+{
+    switch (used) {
+        case kExcl:
+            return host_.Text("Playlist", "InsteadExcl", "Играет список особого режима.");
+        case kDuty:
+            return host_.Text("Playlist", "InsteadDuty", "Играет дежурный список.");
+        default:
+            return host_.Text("Playlist", "InsteadHand",
+                              "Играть нечего: поставьте элементы в плейлист часа вручную.");
+    }
+}
+
+void THourPlaylist::PlayListIsFree(bool relayHeard)
+{
+    // The hour's end is the hour clock's: the next hour loads its own list.
+    if (loading_ || ElementsQueued(queue_) ||
+        CurrentClock().NowDateTime() >= clock_.Current.HourEnd)
         return;
+    if (dryAir_ != kDryEmpty)
+        FillDryAir();
+    // The chain may have ended the hour (its joining window reached).
+    if (relayHeard || CurrentClock().NowDateTime() >= clock_.Current.HourEnd)
+        return;
+    TellDryAir();
+}
+
+void THourPlaylist::FillDryAir()
+{
+    const bool drySince = dryAir_ == kDryFilled;
+    // The standby list queued for this dry air went without a sound: it has nothing playable.
+    if (drySince && dryFill_ == kDuty)
+        standbyUnplayable_ = true;
+    dryFill_ = kNone;
     if (unread_) {
         RetryHourList(true);
+    } else {
+        TakeAcceptedDay();
+        if (!ElementsQueued(queue_)) {
+            // The standby list plays again once a round of it was heard.
+            if (!drySince && DutyApplies() && !standbyUnplayable_)
+                triedDuty_ = false;
+            const QScopedValueRollback<bool> loading(loading_, true);
+            const size_t before = queue_.Queue.size();
+            if (const std::optional<TListSource> used = TryLoadChain(false)) {
+                TakeListRead(before, *used, false);
+                dryFill_ = *used;
+            }
+        }
+    }
+    dryAir_ = ElementsQueued(queue_) ? kDryFilled : kDryEmpty;
+}
+
+void THourPlaylist::TellDryAir()
+{
+    const std::string hour = std::to_string(clock_.Current.Hour);
+    auto ranOut = [&](const char* key, const char* fallback) {
+        return host_.Text("Playlist", key, fallback) + " " + hour + " " +
+               host_.Text("Playlist", "RanOutTill", "нет элементов до конца часа") + " (" +
+               FormatDateTime("hh:nn:ss", clock_.Current.HourEnd) + ").";
+    };
+    if (ElementsQueued(queue_)) {
+        // Only a list the chain queued is told here; the others tell of themselves.
+        if (!dryFillTold_ && (dryFill_ == kDuty || dryFill_ == kExcl))
+            Tell(ranOut("RanOut", "В плейлисте часа") + " " + InsteadText(dryFill_));
+        dryFillTold_ = true;
         return;
     }
-    TakeAcceptedDay();
-    if (queue_.Queue.empty())
-        PlayListLoader(false);
+    if (silenceTold_)
+        return;
+    silenceTold_ = true;
+    std::string why;
+    if (unread_)
+        why = host_.Text("Playlist", "SilentUnread", "плейлист часа") + " " + hour + " " +
+              host_.Text("Playlist", "SilentUnreadEnd", "не читается.") + " " + NoStandInText();
+    else if (standbyUnplayable_ && DutyApplies())
+        why = ranOut("SilentRanOut", "в плейлисте часа") + " " +
+              host_.Text("Playlist", "DutyDead",
+                         "Файлы дежурного списка не играются: поставьте элементы в плейлист часа "
+                         "вручную.");
+    else
+        why = ranOut("SilentRanOut", "в плейлисте часа") + " " + InsteadText(kHand);
+    Tell(host_.Text("Playlist", "Silent", "Эфир молчит:") + " " + why);
+}
+
+void THourPlaylist::AirHeard()
+{
+    dryAir_ = kAirHeard;
+    dryFill_ = kNone;
+    dryFillTold_ = false;
+    silenceTold_ = false;
 }
 
 void THourPlaylist::ElementStarted(const TMediaFileRec& element)
 {
     if (standInIds_.count(element.ElementId) > 0)
         standInHeard_ = true;
+    AirHeard();
     TakeAcceptedDay();
 }
 
@@ -1291,6 +1398,7 @@ bool THourPlaylist::ApplyModeChange()
         // A mode that ended before its change could be made leaves the list as it is.
         if (mode != previous) {
             ClearPlayList();
+            AirHeard();
             const QScopedValueRollback<bool> loading(loading_, true);
             PlayListLoader(true);
         }

@@ -87,8 +87,13 @@ public:
     void SavePlayList();
     int DropInAphire(bool clearPending, bool includeJingles);
     void CheckBreakByTime();
-    // The on-air panel found the list dry.
-    void PlayListIsFree();
+    // The air ran dry: nothing plays and nothing is left to play (the on-air panel looks at
+    // every tick). While the hour lasts, what its settings name for an empty list is queued once
+    // each time the air runs dry (an accepted day, the chain's next list, the standby list again
+    // once a round of it was heard; the list read again while it cannot be read), and once more
+    // when that went without a sound; the work monitor is told once each time what plays
+    // instead, or that the air stays silent and why, unless the relay is heard meanwhile.
+    void PlayListIsFree(bool relayHeard = false);
     // An element started on air. An hour that had no rows of its own takes the day the office
     // accepted meanwhile from here on.
     void ElementStarted(const TMediaFileRec& element);
@@ -123,7 +128,7 @@ public:
     // or started by hand in the hour before), after the last orderly stop that wrote this
     // hour back. Every block up to the last one with such a row leaves the queue; the element
     // that was on air when the studio ended counts as played, as its report row says, and is
-    // not begun again.
+    // not begun again. An hour left without a row is loaded as one that has none.
     void SkipPlayedBeforeRestart(size_t first);
 
 private:
@@ -137,7 +142,19 @@ private:
     // What stands in for an hour's list that cannot be read.
     enum TStandIn { kNoStandIn, kReadAhead, kStandby };
 
+    // Where the air stands since an element was last heard: the hour's settings not yet asked
+    // for what fills it, what they named queued, or nothing more to queue until one is heard.
+    enum TDryAir { kAirHeard, kDryFilled, kDryEmpty };
+
     bool AutoNextHourApplies() const;
+    // The hour's settings load the standby list when the list is empty.
+    bool DutyApplies() const;
+    // What plays in place of the hour's own list, for the notices.
+    std::string InsteadText(TListSource used) const;
+    // An element was heard, or a new list loaded: the next dry air is told again.
+    void AirHeard();
+    void FillDryAir();
+    void TellDryAir();
     // The fall-back chain; a table that fails ends it with its exception.
     TListSource LoadChain(bool resetTried);
     // The chain run so that a failure leaves nothing half read and fills the air; nullopt then.
@@ -200,8 +217,15 @@ private:
     // were loaded (or last written back), sorted.
     TListSource hourSource_ = kNone;
     std::vector<std::string> loadedRows_;
-    // The hour had no rows of its own when it was loaded.
+    // The hour had no rows of its own when it was loaded, or a start found them all played
+    // (their texts, sorted): these are no newly accepted day.
     bool awaitingDay_ = false;
+    std::vector<std::string> usedUpRows_;
+    TDryAir dryAir_ = kAirHeard;
+    // The list the chain queued for the dry air.
+    TListSource dryFill_ = kNone;
+    bool dryFillTold_ = false;
+    bool silenceTold_ = false;
     uint64_t dayCheckAtMs_ = 0;
     bool unread_ = false;
     uint64_t retryAtMs_ = 0;

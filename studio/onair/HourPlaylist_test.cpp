@@ -131,6 +131,8 @@ TEST_F(HourPlaylistTest, AnEmptyHourFallsBackToStandbyOrTheHandList)
     EXPECT_EQ(queue.Queue[0]->Name, "own");
 }
 
+// A list that runs dry goes on with the chain. A close then writes back what is left of the
+// hour's own list (here the presenter's block), never the standby list that followed it.
 TEST_F(HourPlaylistTest, AListThatRunsDryContinuesTheChain)
 {
     clock.Current.GetDuty = true;
@@ -142,6 +144,14 @@ TEST_F(HourPlaylistTest, AListThatRunsDryContinuesTheChain)
     playlist.PlayListIsFree();
     ASSERT_EQ(queue.Queue.size(), 1u);
     EXPECT_EQ(queue.Queue[0]->Name, "standby");
+    TAirBlockPtr byHand = NewAirBlock(abSong, "by hand", "");
+    TMediaFileRec song;
+    song.Path = "D:\\MUSIC\\HAND.WAV";
+    song.Title = "by hand";
+    queue.AddElementToBlock(*byHand, song);
+    queue.InsertAirBlock(std::move(byHand), 1);
+    playlist.SavePlayList();
+    EXPECT_EQ(station.HourRowNames(kDay, 10), std::vector<std::string>{"by hand"});
 }
 
 TEST_F(HourPlaylistTest, HeldBlocksAndBlocksOfOtherKindsSurviveANewHour)
@@ -555,11 +565,11 @@ TEST_F(HourPlaylistTest, TheHourLoadedAtTheStartGoesOnAfterWhatTheReportShowsPla
         for (const auto& block : local.Queue)
             queued.push_back(block->Name.str());
         EXPECT_EQ(queued, c.queued);
-        // Later loadings in the same run (a special mode ended, the list ran dry) read the hour
-        // as it stands.
+        // Later loadings in the same run (a special mode ended, the list read again) read the
+        // hour as it stands, but for rows the start found all played: they stay played.
         loaded.ClearPlayList();
         loaded.PlayListLoader(true);
-        EXPECT_EQ(local.Queue.size(), c.list.size());
+        EXPECT_EQ(local.Queue.size(), c.queued.empty() ? 0 : c.list.size());
     }
 }
 

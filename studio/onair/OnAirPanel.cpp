@@ -360,6 +360,7 @@ void TOnAirPanel::Tick()
         player_.Pump();
     UpdatePosition();
     CheckIdleRelay();
+    CheckDryAir();
     if (player_.PlayState() == psStopped && queue_.OnAir)
         queue_.OnAir->Kind = abSong;
     if (const int left = SecondsToRestart(); left != remoteRestart_) {
@@ -694,6 +695,17 @@ void TOnAirPanel::CheckIdleRelay()
         relay->MuteRelay();
 }
 
+void TOnAirPanel::CheckDryAir()
+{
+    // A list the presenter stopped or paused is silent by his hand, and says so on its buttons.
+    if (!playlist_ || !running_ || player_.PlayState() == psPaused ||
+        player_.ActiveCount(false) != 0)
+        return;
+    const TAirRelay* relay = CurrentRelay();
+    playlist_->PlayListIsFree(relay &&
+                              (relay->BlockState() == bsRelayOnAir || relay->RelayForced()));
+}
+
 void TOnAirPanel::OnStartChannel(TMediaFileRec& element)
 {
     // Local content is on air: the relay is faded out for it.
@@ -847,8 +859,7 @@ void TOnAirPanel::OnMixChannel(TMediaFileRec& element)
             queue_.OnAir->Name.clear();
         }
         StartStopDetector();
-        if (playlist_ && player_.ActiveCount(false) == 0)
-            playlist_->PlayListIsFree();
+        CheckDryAir();
     }
 }
 

@@ -201,6 +201,9 @@ private:
     bool RelayHoldsStart(TAirRelay& relay);
     // The idle watch: with nothing playing, the relay gets the air back or stays muted.
     void CheckIdleRelay();
+    // Nothing sounds or waits to start while the list runs: the hour playlist fills the air or
+    // says why it stays silent.
+    void CheckDryAir();
 
     TOnAirHost& host_;
     TAirBlockQueue& queue_;

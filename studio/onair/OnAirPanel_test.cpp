@@ -1488,3 +1488,42 @@ TEST(OnAirTableErrors, AStandbyListWhoseFilesAreGoneIsReportedOnceAndNotTurnedOv
         }
     }
 }
+
+// A local list that ran out while the relay is heard is no silence: the relay took the air back
+// when the local song ended, and nothing is said. Without a relay the same end of the list is
+// said once.
+TEST(OnAirPanelRelay, ALocalListThatRanOutIsNoSilenceWhileTheRelayIsHeard)
+{
+    for (const bool relayed : {true, false}) {
+        SCOPED_TRACE(relayed ? "the relay takes the air back" : "no relay");
+        ClearStudioMonitor();
+        const double ten = kDay + 10.0 / 24;
+        TOnAirTestStation station(ten);
+        station.AddWeekAir(0, 0, "Day");
+        station.AddPattern("Day", 10, "Ten");
+        station.AddHour({"Ten"});
+        station.AddRows(kDay, 10, ToneSongs(station, "Ten", 1, 5));
+        OnAirRig rig(station, "memory");
+        RecordingRelay relay;
+        relay.block = bsBlockRequested;  // the relay asks for local content
+        relay.allows = true;
+        if (relayed)
+            rig.panel.Relay = [&relay]() -> TAirRelay* { return &relay; };
+        for (int i = 0; i < 50; ++i)
+            rig.Tick();
+        relay.allows = false;  // and lets it end with the song
+        for (int i = 0; i < 500; ++i)
+            rig.Tick();
+        EXPECT_EQ(StartedSince(station, ten), std::vector<std::string>{"Ten 0"});
+        EXPECT_EQ(
+            std::count_if(StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
+                          [](const TMonitorEntry& entry) {
+                              return entry.Text.rfind("Эфир молчит: ", 0) == 0;
+                          }),
+            relayed ? 0 : 1);
+        if (relayed) {
+            EXPECT_EQ(relay.block, bsRelayOnAir);
+        }
+    }
+    ClearStudioMonitor();
+}

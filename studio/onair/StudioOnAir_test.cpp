@@ -4,11 +4,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFrame>
@@ -23,6 +27,7 @@
 #include "platform/ipc/IpcTestPeer.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/rtl/UniqueFd.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Graphics.h"
@@ -1641,4 +1646,215 @@ TEST(StudioOnAir, AFillUpThatFailsAlikeTwiceIsReportedOnce)
     });
     EXPECT_EQ(failures, 1);
     rig.Bye();
+}
+
+namespace {
+
+// Hour 10 of "Morning" from 10:59:00 with three songs of 5 s of air ("Ten 0".."Ten 2"), hour 11
+// of "Eleven" two. With a standby list the hour's tick "Загружать дежурный если пустой" is on
+// and the standby list of hour 10 holds two songs, or two files that are not there.
+enum class TStandby { None, Plays, Gone };
+
+void HourBeforeEleven(StudioRig& rig, TStandby standby)
+{
+    rig.station.clock.SetNow(kDay + 10.0 / 24 + 59.0 / 1440);
+    rig.station.AddHour({"Eleven"});
+    rig.station.AddPattern("Day", 11, "Eleven");
+    rig.station.AddRows(kDay, 10, Songs(rig.station, "Ten ", 3));
+    rig.station.AddRows(kDay, 11, Songs(rig.station, "Eleven ", 2));
+    if (standby == TStandby::None)
+        return;
+    ExecStationSql("UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
+                   "\" SET FGetDuty = TRUE WHERE FName = 'Morning'");
+    std::vector<TPlayRow> rows = Songs(rig.station, "Standby ", 2);
+    if (standby == TStandby::Gone)
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i].Path = "\\GONE" + std::to_string(i) + ".WAV";
+    rig.station.AddRows(kStandbyDay, 10, rows);
+}
+
+// The main tick as the station runs it: the report rows are written, then the clock, the hour
+// playlist and the on-air panel.
+void MainTick(StudioRig& rig)
+{
+    FlushReports(true);
+    rig.Tick();
+}
+
+// The presenter presses "Далее" a second into every song until the hour's last row has started.
+bool NextUntilTheLastRow(StudioRig& rig)
+{
+    TStudioOnAir::TCore& core = *rig.onAir->Core();
+    const TAirPosition& onAir = core.Panel.Position();
+    if (onAir.State != 0 && onAir.Position > 1 && onAir.Element.Title.str() != "Ten 2")
+        core.Panel.Next();
+    return !core.Queue.History.empty() && core.Queue.History.front().Element.Title.str() == "Ten 2";
+}
+
+// The studio's playout runs in a child process until `done` says so, and a second longer (its
+// report rows are written by then), and is ended with SIGKILL, as a crash or a power cut ends
+// it: nothing of an orderly stop runs. The test's clock goes on from where the child's stopped.
+void KillStudioWhen(StudioRig& rig, const std::function<bool(StudioRig&)>& done)
+{
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(fds), 0);
+    UniqueFd fromChild(fds[0]);
+    UniqueFd toParent(fds[1]);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        fromChild.reset();
+        rig.Start();
+        for (int tick = 0; tick < 50 * 600 && !done(rig); ++tick)
+            MainTick(rig);
+        for (int tick = 0; tick < 50; ++tick)
+            MainTick(rig);
+        const double now = CurrentClock().NowDateTime();
+        if (::write(toParent.get(), &now, sizeof now) != sizeof now)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    toParent.reset();
+    double now = 0;
+    const bool told = ::read(fromChild.get(), &now, sizeof now) == sizeof now;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(told);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    rig.station.clock.SetNow(now);
+}
+
+void RunUntil(StudioRig& rig, double until)
+{
+    while (CurrentClock().NowDateTime() < until)
+        rig.Tick();
+}
+
+size_t MonitorEntriesSaying(const std::string& text)
+{
+    return size_t(std::count_if(StudioMonitor.SystemMessages.begin(),
+                                StudioMonitor.SystemMessages.end(),
+                                [&text](const TMonitorEntry& entry) {
+                                    return entry.Text.find(text) != std::string::npos;
+                                }));
+}
+
+// Hour 11 began at 11:00:00 and its first song followed the air on it.
+void ExpectElevenOnTime()
+{
+    FlushReports(false);
+    const double eleven = kDay + 11.0 / 24;
+    std::optional<double> started;
+    for (const TReportRecord& row : ReadReportRows(kDay))
+        if (row.Code == rtHourStart && row.Title == "Старт часа Eleven")
+            started = row.Date + row.Time;
+    ASSERT_TRUE(started);
+    EXPECT_NEAR((*started - eleven) * 86400, 0.0, 0.1);
+    const std::vector<std::string> lines = ReportLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "4 Eleven 0"), 1);
+}
+
+}  // namespace
+
+// A studio killed after "Далее" brought the hour's last row on air and started again in the same
+// hour finds every row of the hour played: it says so in the work monitor once and plays the
+// standby list where the hour names it; without one the air waits, said once, for the next hour,
+// which starts on time. No row of the hour is played twice.
+TEST(StudioOnAir, AStartAfterAKillInAnHourWhoseRowsAllPlayedSaysSoAndPlaysTheStandbyList)
+{
+    for (const bool standby : {true, false}) {
+        SCOPED_TRACE(standby ? "a standby list" : "none");
+        ClearStudioMonitor();
+        StudioRig rig;
+        HourBeforeEleven(rig, standby ? TStandby::Plays : TStandby::None);
+        KillStudioWhen(rig, NextUntilTheLastRow);
+        const std::vector<std::string> killed = ReportLines();
+        ASSERT_EQ(std::count(killed.begin(), killed.end(), "4 Ten 2"), 1);
+        ASSERT_EQ(rig.station.HourRowNames(kDay, 10),
+                  (std::vector<std::string>{"Ten 0", "Ten 1", "Ten 2"}))
+            << "the kill wrote nothing back";
+        rig.station.clock.Advance(3000);
+        rig.Start();
+        rig.Run(8);
+        const std::string notice =
+            std::string("В принятом плейлисте на 14.12.2026, 10 ч. не осталось элементов. ") +
+            (standby ? "Играет дежурный список."
+                     : "Играть нечего: поставьте элементы в плейлист часа вручную.");
+        EXPECT_TRUE(MonitorSaid(notice));
+        EXPECT_EQ(MonitorEntriesSaying("10 ч. не осталось элементов"), 1u);
+        EXPECT_EQ(MonitorEntriesSaying("Эфир молчит"), 0u) << "the silence is told once";
+        const std::vector<std::string> after = ReportLines(killed.size());
+        EXPECT_EQ(std::count(after.begin(), after.end(), "4 Standby 0"), standby ? 1 : 0);
+        for (const char* ten : {"4 Ten 0", "4 Ten 1", "4 Ten 2"})
+            EXPECT_EQ(std::count(after.begin(), after.end(), ten), 0) << ten;
+        RunUntil(rig, kDay + 11.0 / 24 + 5.0 / 86400);
+        ExpectElevenOnTime();
+        rig.Bye();
+    }
+}
+
+// The hour's own list runs out in the hour's last minute ("Далее" pressed past its last row): the
+// work monitor is told once each time the air runs dry, and the standby list plays where the hour
+// names it, again each time it has played out; a standby list whose files are gone is reported
+// once, queued once and said not to play. The next hour starts on time.
+TEST(StudioOnAir, AnHourWhoseListRunsOutBeforeItsEndSaysSoAndPlaysWhatTheHourNames)
+{
+    const std::string dry = "В плейлисте часа 10 нет элементов до конца часа (11:00:00).";
+    const std::string silent =
+        "Эфир молчит: в плейлисте часа 10 нет элементов до конца часа "
+        "(11:00:00). ";
+    const struct {
+        const char* what;
+        TStandby standby;
+        std::string silence;
+    } cases[] = {
+        {"no standby list", TStandby::None,
+         silent + "Играть нечего: поставьте элементы в плейлист часа вручную."},
+        {"a standby list that plays", TStandby::Plays, ""},
+        {"a standby list whose files are gone", TStandby::Gone,
+         silent + "Файлы дежурного списка не играются: поставьте элементы в плейлист часа "
+                  "вручную."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearStudioMonitor();
+        StudioRig rig;
+        HourBeforeEleven(rig, c.standby);
+        rig.Start();
+        for (int tick = 0; tick < 50 * 30 && !NextUntilTheLastRow(rig); ++tick)
+            rig.Tick();
+        rig.Run(1);
+        rig.onAir->Core()->Panel.Next();
+        rig.Run(1);
+        rig.onAir->Core()->Panel.Next();  // past the last row
+        RunUntil(rig, kDay + 10.0 / 24 + 3598.0 / 86400);
+        EXPECT_EQ(rig.onAir->Core()->Clock.Current.Hour, 10);
+        const std::vector<std::string> lines = ReportLines();
+        auto count = [&lines](const std::string& line) {
+            return size_t(std::count(lines.begin(), lines.end(), line));
+        };
+        // The monitor's line for each round of the standby list, its report row once.
+        const size_t rounds = c.standby == TStandby::Plays  ? count("4 Standby 0")
+                              : c.standby == TStandby::Gone ? 1
+                                                            : 0;
+        if (c.standby == TStandby::Plays) {
+            EXPECT_GE(rounds, 3u) << "turned over while it plays";
+        }
+        EXPECT_EQ(MonitorEntriesSaying(dry + " Играет дежурный список."), rounds);
+        EXPECT_EQ(count("23 Дежурный список 10"), std::min<size_t>(rounds, 1));
+        EXPECT_EQ(MonitorEntriesSaying("Эфир молчит"), c.silence.empty() ? 0u : 1u);
+        if (!c.silence.empty()) {
+            EXPECT_TRUE(MonitorSaid(c.silence));
+        }
+        if (c.standby == TStandby::Gone) {
+            for (const char* gone : {"255 don't exists: D:\\MUSIC\\GONE0.WAV",
+                                     "255 don't exists: D:\\MUSIC\\GONE1.WAV"})
+                EXPECT_EQ(count(gone), 1u) << gone;
+        }
+        RunUntil(rig, kDay + 11.0 / 24 + 5.0 / 86400);
+        ExpectElevenOnTime();
+        rig.Bye();
+    }
 }
