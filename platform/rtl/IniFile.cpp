@@ -436,14 +436,14 @@ void TIniFile::Load(bool forWrite)
 
 void TIniFile::Make(Change change)
 {
-    const bool updating = updateDepth_ > 0;
-    Refresh();
-    // Outside an update, removing what is not there writes nothing. An update removes it
-    // at its end all the same: another program may have written it meanwhile.
-    if (!content_->Apply(change) && !updating)
-        return;
+    // An update makes its changes in the copy at once, so that its reads see them, and in the
+    // file at its end; a write alone makes it in the file at once.
+    if (updateDepth_ > 0) {
+        Refresh();
+        content_->Apply(change);
+    }
     content_->pending.push_back(std::move(change));
-    if (!updating)
+    if (updateDepth_ == 0)
         WritePending();
 }
 
