@@ -437,13 +437,17 @@ void TIniFile::Load(bool forWrite)
 void TIniFile::Make(Change change)
 {
     // An update makes its changes in the copy at once, so that its reads see them, and in the
-    // file at its end; a write alone makes it in the file at once.
-    if (updateDepth_ > 0) {
+    // file at its end; a write alone makes it in the file at once. Removing what the file does
+    // not hold writes nothing and takes no lock, as before a file that cannot be written; an
+    // update removes it at its end all the same, since another program may write it meanwhile.
+    const bool updating = updateDepth_ > 0;
+    if (updating || change.kind != Change::Kind::Set) {
         Refresh();
-        content_->Apply(change);
+        if (!content_->Apply(change) && !updating)
+            return;
     }
     content_->pending.push_back(std::move(change));
-    if (updateDepth_ == 0)
+    if (!updating)
         WritePending();
 }
 

@@ -529,3 +529,18 @@ TEST(IniFile, WhatIsNoRegularFileIsNeitherFollowedNorWaitedFor)
         }
     }
 }
+
+// Removing a key or a section the ini does not hold writes nothing and takes no lock, so it
+// asks nothing of a folder that cannot be written (here: the lock cannot be taken).
+TEST(IniFile, RemovingWhatIsNotThereNeedsNoLock)
+{
+    TempFolder folder;
+    const auto path = folder.write("a.ini", "[S]\nk=1\n");
+    std::filesystem::create_directory(folder.file("a.ini.lock"));
+    TIniFile ini(path);
+    EXPECT_NO_THROW(ini.DeleteKey("S", "missing"));
+    EXPECT_NO_THROW(ini.DeleteKey("Missing", "k"));
+    EXPECT_NO_THROW(ini.EraseSection("Missing"));
+    EXPECT_THROW(ini.DeleteKey("S", "k"), EInOutError);
+    EXPECT_EQ(ReadWholeFile(path), "[S]\nk=1\n");
+}
