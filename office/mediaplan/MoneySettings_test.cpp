@@ -202,4 +202,42 @@ TEST_F(MoneySettingsTest, SettingsAnotherOfficeStoredMeanwhileRefuseTheSave)
     }
 }
 
+// Another office stores its requisites again and again while this one changes the rate 6 <-> 12
+// with the prices following it: every rate stored stands beside the prices converted to it,
+// and the other office's last requisites stand too.
+TEST_F(MoneySettingsTest, RatesStoredWhileAnotherOfficeWritesTheIniStandBesideTheirPrices)
+{
+    SetRate(6);
+    TalkingChild other([](ChildTalk& talk) {
+        TRequisites requisites = ReadRequisites();
+        int written = 0;
+        do {
+            requisites.Phone = std::to_string(++written);
+            WriteRequisites(requisites);
+            if (written == 1)
+                talk.Tell('1');
+        } while (!talk.Heard());
+        return requisites.Phone;
+    });
+    ASSERT_EQ(other.Hear(), '1');
+    constexpr int Stores = 40;
+    int lost = 0;
+    int apart = 0;
+    for (int i = 1; i <= Stores; ++i) {
+        TMoneySettings edited = ReadMoneySettings();
+        edited.Rate = i % 2 ? 12 : 6;
+        edited.UseRate = true;
+        ASSERT_EQ(Store(edited).Problem, "") << "store " << i;
+        const TMoneySettings stored = ReadMoneySettings();
+        lost += stored.Rate != edited.Rate;
+        apart += Price() != 300 / 6 * stored.Rate;
+    }
+    const std::string otherLast = other.Finish();
+    EXPECT_EQ(lost, 0) << "of " << Stores << " rates stored";
+    EXPECT_EQ(apart, 0) << "of " << Stores << " rates stored";
+    EXPECT_DOUBLE_EQ(ReadMoneySettings().Rate, 6);
+    EXPECT_DOUBLE_EQ(Price(), 300);
+    EXPECT_EQ(ReadRequisites().Phone, otherLast);
+}
+
 }  // namespace

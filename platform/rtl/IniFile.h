@@ -17,8 +17,13 @@
 // - the file is read as UTF-8, or as code page 1251 when it is not valid UTF-8, and is
 //   re-read whenever it changed on disk (other programs write the same files);
 // - every write goes to disk at once as UTF-8 through a temporary file renamed over the old
-//   one, so a crash never leaves a half-written file. A write that fails throws EInOutError,
-//   as does a key name the file cannot hold (empty, with "=", or starting with "[" or ";").
+//   one, so a crash never leaves a half-written file and a reader never sees half of one.
+//   Several programs write the same ini: a write takes the lock of the file (an fcntl lock on
+//   "<file>.lock" beside it, which a killed holder lets go), reads the file afresh, makes its
+//   own change in that reading and replaces the file, so it never takes back a key another
+//   program wrote. Reading takes no lock. A write that fails throws EInOutError, as does a key
+//   name the file cannot hold (empty, with "=", or starting with "[" or ";"), and a write
+//   never replaces a file that is there but cannot be read.
 // A missing or unreadable file reads as empty. Damaged content loads what can be read.
 class TIniFile {
 public:
@@ -61,16 +66,22 @@ public:
 
     // Writes made between BeginUpdate and EndUpdate reach the disk together at the last
     // EndUpdate: one file replacement for a whole record of settings instead of one a key.
+    // Meanwhile reads see the file as it stands with the update's changes made in it; at the
+    // end exactly those changes (keys written, keys and sections removed, in their order) are
+    // made in the file as it then stands, under its lock, whatever other programs wrote in
+    // between. An update whose end fails writes nothing.
     void BeginUpdate();
     void EndUpdate();
 
 private:
     struct Content;
+    struct Change;
     void Refresh();
-    void Save();
+    void Load(bool forWrite);
+    void Make(Change change);
+    void WritePending();
 
     std::filesystem::path fileName_;
     std::unique_ptr<Content> content_;
     int updateDepth_ = 0;
-    bool savePending_ = false;
 };

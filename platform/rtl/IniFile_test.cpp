@@ -2,13 +2,21 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Strings = std::vector<std::string>;
@@ -244,13 +252,16 @@ TEST(IniFile, WritesLeaveNoTemporaryFilesAndKeepPermissions)
     TIniFile ini(path);
     for (int i = 0; i < 5; ++i)
         ini.WriteInteger("S", "k", i);
-    size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
-        ++files;
-    EXPECT_EQ(files, 1u);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // The ini and the lock its writers take, which whoever may write the ini may take.
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"a.ini", "a.ini.lock"}));
+    for (const char* name : {"a.ini", "a.ini.lock"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.file(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+    }
 }
 
 TEST(IniFile, AFailedWriteIsReportedAndChangesNothing)
@@ -335,4 +346,201 @@ TEST(IniFile, BatchedWritesReachTheDiskTogether)
     TIniFile reread(path);
     EXPECT_EQ(reread.ReadString("S", "A", ""), "1");
     EXPECT_EQ(reread.ReadInteger("S", "B", 0), 2);
+}
+
+// Another program writes the ini between two writes of one update, or after its last write:
+// the update's changes (a key written, a key removed, a section erased) are all made in the
+// file as the other program left it, which keeps the other program's key.
+TEST(IniFile, AnUpdateKeepsItsChangesAndTheKeysAnotherProgramWroteMeanwhile)
+{
+    const std::string before = "[Settings]\nCurrency=руб.\nRate=6\nUseRate=0\nOld=1\n[Temp]\nt=1\n";
+    const std::string after = "[Settings]\nCurrency=грн.\nRate=12\nUseRate=1\nPhone=1\n";
+    for (int otherAfter = 1; otherAfter <= 5; ++otherAfter) {
+        SCOPED_TRACE("the other program writes after change " + std::to_string(otherAfter));
+        TempFolder folder;
+        const auto path = folder.write("Station.ini", before);
+        TalkingChild other([&](ChildTalk& talk) {
+            if (talk.Hear() != 'w')
+                return std::string("not told");
+            TIniFile(path).WriteString("Settings", "Phone", "1");
+            talk.Tell('d');
+            return std::string("wrote");
+        });
+        TIniFile ini(path);
+        const std::function<void()> changes[] = {
+            [&] { ini.WriteString("Settings", "Currency", "грн."); },
+            [&] { ini.WriteFloat("Settings", "Rate", 12); },
+            [&] { ini.DeleteKey("Settings", "Old"); },
+            [&] { ini.EraseSection("Temp"); },
+            [&] { ini.WriteBool("Settings", "UseRate", true); },
+        };
+        ini.BeginUpdate();
+        for (int i = 0; i < 5; ++i) {
+            changes[i]();
+            if (i + 1 == otherAfter) {
+                other.Tell('w');
+                ASSERT_EQ(other.Hear(), 'd');
+                // The update reads the other program's key beside its own changes.
+                EXPECT_EQ(ini.ReadString("Settings", "Phone", ""), "1");
+                EXPECT_EQ(ini.ReadString("Settings", "Currency", ""), "грн.");
+            }
+        }
+        ini.EndUpdate();
+        EXPECT_EQ(other.Finish(), "wrote");
+        EXPECT_EQ(ReadWholeFile(path), after);
+    }
+}
+
+// A program that writes its own key again and again beside another that writes its own: each
+// stored value stands until its writer changes it, and both end with their last value.
+TEST(IniFile, TwoProgramsWritingOneIniTakeBackNothingOfEachOther)
+{
+    TempFolder folder;
+    const auto path = folder.write("Station.ini", "[Settings]\nName=Станция\n");
+    TalkingChild other([&](ChildTalk& talk) {
+        TIniFile ini(path);
+        int written = 0;
+        do {
+            ini.WriteInteger("Settings", "Phone", ++written);
+            if (written == 1)
+                talk.Tell('1');
+        } while (!talk.Heard());
+        return std::to_string(written);
+    });
+    ASSERT_EQ(other.Hear(), '1');
+    constexpr int Writes = 300;
+    int lost = 0;
+    TIniFile ini(path);
+    for (int i = 1; i <= Writes; ++i) {
+        ini.WriteInteger("Settings", "Rate", i);
+        if (TIniFile(path).ReadInteger("Settings", "Rate", 0) != i)
+            ++lost;
+    }
+    const std::string otherLast = other.Finish();
+    EXPECT_EQ(lost, 0) << "of " << Writes;
+    TIniFile reread(path);
+    EXPECT_EQ(reread.ReadInteger("Settings", "Rate", 0), Writes);
+    EXPECT_EQ(reread.ReadString("Settings", "Phone", ""), otherLast);
+    EXPECT_EQ(reread.ReadString("Settings", "Name", ""), "Станция");
+}
+
+namespace {
+
+// Whether /proc/locks shows a lock request waiting on the file.
+bool SomeoneWaitsFor(const std::filesystem::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// A write waits while another program holds the ini's lock, and goes on once that program is
+// killed: the lock goes with its holder.
+TEST(IniFile, AWriteWaitsForTheLockAndAKilledHolderLetsItGo)
+{
+    TempFolder folder;
+    const auto path = folder.write("Station.ini", "[S]\nk=1\n");
+    TIniFile(path).WriteString("S", "k", "2");  // the lock file is there
+    const auto lockFile = folder.file("Station.ini.lock");
+    TalkingChild holder([&](ChildTalk& talk) {
+        const int fd = ::open(lockFile.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        talk.Tell(fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'y' : 'n');
+        talk.Hear();
+        return std::string();
+    });
+    ASSERT_EQ(holder.Hear(), 'y');
+    std::thread writer([&] { TIniFile(path).WriteString("S", "k", "3"); });
+    // Up to a minute for a loaded machine to reach the wait; never a measure of speed.
+    for (int polls = 0; polls < 60000 && !SomeoneWaitsFor(lockFile); ++polls)
+        ::usleep(1000);
+    EXPECT_TRUE(SomeoneWaitsFor(lockFile));
+    EXPECT_EQ(TIniFile(path).ReadString("S", "k", ""), "2") << "written while the lock was held";
+    holder.Kill();
+    writer.join();
+    EXPECT_EQ(TIniFile(path).ReadString("S", "k", ""), "3");
+}
+
+// The lock file beside the ini is taken only as a regular file of its own, never through a
+// link (to a file it would create or truncate elsewhere) or as a FIFO it would wait on; an
+// ini that is no regular file reads as empty and is not replaced. Each case runs in a child
+// that is killed should it wait for ever.
+TEST(IniFile, WhatIsNoRegularFileIsNeitherFollowedNorWaitedFor)
+{
+    const struct {
+        const char* what;
+        std::function<void(const TempFolder&)> make;
+    } cases[] = {
+        {"a lock file linked to another file",
+         [](const TempFolder& folder) {
+             folder.write("Station.ini", "[S]\nk=1\n");
+             ::symlink(folder.file("other").c_str(), folder.file("Station.ini.lock").c_str());
+         }},
+        {"a lock file linked to nothing",
+         [](const TempFolder& folder) {
+             folder.write("Station.ini", "[S]\nk=1\n");
+             ::symlink("/nonexistent/other", folder.file("Station.ini.lock").c_str());
+         }},
+        {"a lock file that is a FIFO",
+         [](const TempFolder& folder) {
+             folder.write("Station.ini", "[S]\nk=1\n");
+             ::mkfifo(folder.file("Station.ini.lock").c_str(), 0644);
+         }},
+        {"an ini that is a FIFO",
+         [](const TempFolder& folder) { ::mkfifo(folder.file("Station.ini").c_str(), 0644); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        c.make(folder);
+        const auto lock = folder.file("Station.ini.lock");
+        const auto lockKind = std::filesystem::symlink_status(lock).type();
+        const std::string outcome = OutputOfBoundedChild(
+            [&] {
+                TIniFile ini(folder.file("Station.ini"));
+                const std::string read = ini.ReadString("S", "k", "none");
+                try {
+                    ini.WriteString("S", "k", "2");
+                    return read + ", written";
+                } catch (const EInOutError& error) {
+                    return read + ", refused: " + error.what();
+                }
+            },
+            120, 1u << 30);
+        EXPECT_NE(outcome.find(", refused: "), std::string::npos) << outcome;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("other")));
+        if (lockKind != std::filesystem::file_type::not_found) {
+            EXPECT_EQ(std::filesystem::symlink_status(lock).type(), lockKind);
+        }
+        if (std::filesystem::is_regular_file(folder.file("Station.ini"))) {
+            EXPECT_EQ(ReadWholeFile(folder.file("Station.ini")), "[S]\nk=1\n");
+        } else {
+            EXPECT_EQ(outcome.substr(0, 6), "none, ") << "a FIFO reads as empty";
+        }
+    }
+}
+
+// Removing a key or a section the ini does not hold writes nothing and takes no lock, so it
+// asks nothing of a folder that cannot be written (here: the lock cannot be taken).
+TEST(IniFile, RemovingWhatIsNotThereNeedsNoLock)
+{
+    TempFolder folder;
+    const auto path = folder.write("a.ini", "[S]\nk=1\n");
+    std::filesystem::create_directory(folder.file("a.ini.lock"));
+    TIniFile ini(path);
+    EXPECT_NO_THROW(ini.DeleteKey("S", "missing"));
+    EXPECT_NO_THROW(ini.DeleteKey("Missing", "k"));
+    EXPECT_NO_THROW(ini.EraseSection("Missing"));
+    EXPECT_THROW(ini.DeleteKey("S", "k"), EInOutError);
+    EXPECT_EQ(ReadWholeFile(path), "[S]\nk=1\n");
 }
