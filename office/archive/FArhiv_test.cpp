@@ -568,17 +568,16 @@ TEST_F(ArchiveWindow, ARestoreNeverTakesTheFolderABackupWritesInto)
 }
 
 // A daily backup is restored only as the one chosen, whole: one whose record a later backup has
-// replaced, or removed (a backup cut off in the folder), is refused and nothing changes.
+// replaced since the list was read, or removed (a backup cut off in the folder), is refused,
+// the list is read again, and nothing changes.
 TEST_F(ArchiveWindow, OnlyTheChosenBackupIsRestoredAndOnlyWhole)
 {
     SetUseRate(true);
     StoreRate(6);
     SetPrice(300);
     ASSERT_TRUE(BackupTables({}).Recorded);
-    const TRestorePoint point = ReadBackupPoints(bases).front();
-    const std::string day = point.File.filename().string();
-    StoreRate(8);
-    SetPrice(800);
+    const fs::path folder = ReadBackupPoints(bases).front().File;
+    const std::string day = folder.filename().string();
     const struct {
         const char* what;
         std::optional<std::string> record;
@@ -592,6 +591,12 @@ TEST_F(ArchiveWindow, OnlyTheChosenBackupIsRestoredAndOnlyWhole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        TIniFile(bases / "ZM.ini").WriteString("Backup", day, DateTimeToStr(Now()));
+        StoreRate(8);
+        SetPrice(800);
+        TArhForm form;
+        ASSERT_EQ(form.ListRestore->count(), 1);
+        form.ListRestore->setCurrentRow(0);
         {
             TIniFile zm(bases / "ZM.ini");
             if (c.record)
@@ -599,16 +604,13 @@ TEST_F(ArchiveWindow, OnlyTheChosenBackupIsRestoredAndOnlyWhole)
             else
                 zm.DeleteKey("Backup", day);
         }
-        try {
-            RestoreTableFolder(point.File, bases, [&](const std::function<void()>& copy) {
-                return TakeBackupCopies(point, copy);
-            });
-            ADD_FAILURE() << "restored";
-        } catch (const EArchiveError& failure) {
-            EXPECT_EQ(failure.message(), "Копия в папке " + point.File.string() + " " + c.told);
-        }
+        station.dialogs.clear();
+        station.dialogs.Answer(mrYes);
+        form.SBRestore->click();
+        EXPECT_EQ(Told().back(), "Копия в папке " + folder.string() + " " + c.told);
         EXPECT_EQ(Price(), 800);
         EXPECT_EQ(ReadMoneySettings().Rate, 8);
+        EXPECT_EQ(form.ListRestore->count(), c.record ? 1 : 0) << "the list read again";
     }
 }
 
