@@ -6,7 +6,6 @@
 #include <fstream>
 #include <optional>
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "office/archive/ArchiveStation.h"
 #include "office/archive/FArhiv.h"
+#include "office/archive/HandshakeChildTestSupport.h"
 #include "office/archive/TableArchive.h"
 #include "office/archive/WorkWindowTestSupport.h"
 #include "office/shell/ExchangeRate.h"
@@ -424,20 +424,16 @@ double PricePerRate(double price)
 // Another office's conversions, one after another: each under the prices' hold, from the rate
 // the station holds then to the other of 12 and 24, the prices read in the statement, as the
 // money page converts. A conversion that cannot hold the prices in time is tried again.
-// Between two conversions it answers the byte 'p' with 'a' and waits for 'r' to go on; 'q'
-// ends it, successfully once it has converted.
-[[noreturn]] void ConvertAgainAndAgain(int control, int answer)
+// Between two conversions it answers 'p' with 'a' and waits for 'r' to go on; 'q', or the
+// test's end, ends it, successfully once it has converted.
+int ConvertAgainAndAgain(HandshakeChild& self)
 {
     int conversions = 0;
     for (;;) {
-        pollfd asked{control, POLLIN, 0};
-        if (::poll(&asked, 1, 0) == 1) {
-            char byte = 0;
-            if (::read(control, &byte, 1) != 1 || byte == 'q')
-                ::_exit(conversions > 0 ? 0 : 1);
-            const char paused = 'a';
-            if (::write(answer, &paused, 1) != 1 || ::read(control, &byte, 1) != 1 || byte == 'q')
-                ::_exit(conversions > 0 ? 0 : 1);
+        if (self.Waiting()) {
+            const std::optional<char> asked = self.Hear();
+            if (asked != 'p' || !self.Tell('a') || self.Hear() != 'r')
+                return conversions > 0 ? 0 : 1;
         }
         try {
             TPricesHold hold;
@@ -474,19 +470,7 @@ TEST_F(ArchiveWindow, AConversionInAnotherOfficeIsWhollyBeforeOrAfterARestore)
     StoreRate(12);
     SetPrice(1000);
 
-    int control[2], answer[2];
-    ASSERT_EQ(pipe(control), 0);
-    ASSERT_EQ(pipe(answer), 0);
-    const pid_t converter = fork();
-    ASSERT_GE(converter, 0);
-    if (converter == 0) {
-        close(control[1]);
-        close(answer[0]);
-        ConvertAgainAndAgain(control[0], answer[1]);
-    }
-    close(control[0]);
-    close(answer[1]);
-    const auto tell = [&](char byte) { return write(control[1], &byte, 1) == 1; };
+    HandshakeChild converter(ConvertAgainAndAgain);
     constexpr int Restores = 6;
     int restored = 0;
     for (int round = 0; round < Restores; ++round) {
@@ -494,23 +478,18 @@ TEST_F(ArchiveWindow, AConversionInAnotherOfficeIsWhollyBeforeOrAfterARestore)
         SCOPED_TRACE(std::to_string(round) + (archive ? ": archive" : ": daily backup"));
         station.dialogs.clear();
         Restore(form, archive);
-        ASSERT_TRUE(tell('p'));
-        char byte = 0;
-        ASSERT_EQ(read(answer[0], &byte, 1), 1);
+        ASSERT_TRUE(converter.Tell('p'));
+        ASSERT_EQ(converter.Hear(), 'a');
         if (Told().back() == "Восстановление выполнено!")
             ++restored;
         else
             ADD_FAILURE() << Told().back();
         EXPECT_DOUBLE_EQ(PricePerRate(Price()), archive ? 100 : 50)
             << Price() << " at " << ReadMoneySettings().Rate;
-        ASSERT_TRUE(tell('r'));
+        ASSERT_TRUE(converter.Tell('r'));
     }
-    ASSERT_TRUE(tell('q'));
-    int status = 0;
-    ASSERT_EQ(waitpid(converter, &status, 0), converter);
-    close(control[1]);
-    close(answer[0]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other office converted";
+    ASSERT_TRUE(converter.Tell('q'));
+    EXPECT_EQ(converter.Wait(), 0) << "the other office converted";
     EXPECT_EQ(restored, Restores);
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <system_error>
 
+#include "office/archive/HandshakeChildTestSupport.h"
 #include "office/archive/HeldWriterTestSupport.h"
 #include "office/archive/TableArchive.h"
 #include "platform/db/paradox/PassThroughFiles.h"
@@ -1001,22 +1002,12 @@ TEST(TableArchive, ATableAnotherProgramReplacesMidRestoreUndoesTheRestore)
         StationOfThree station;
         const fs::path other = MakeTable(station.dir.path(), "Other.db", 5);
         const uint64_t otherDigest = DigestTable(other).Digest;
-        int go[2], done[2];
-        ASSERT_EQ(::pipe(go), 0);
-        ASSERT_EQ(::pipe(done), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(go[1]);
-            ::close(done[0]);
-            char byte = 0;
-            if (::read(go[0], &byte, 1) != 1)
-                ::_exit(0);  // never asked
+        HandshakeChild renamer([&](HandshakeChild& self) {
+            if (!self.Hear())
+                return 0;  // never asked
             const bool renamed = ::rename(other.c_str(), (station.bases / "T3.DB").c_str()) == 0;
-            ::_exit(::write(done[1], &byte, 1) == 1 && renamed ? 0 : 1);
-        }
-        ::close(go[0]);
-        ::close(done[1]);
+            return self.Tell('r') && renamed ? 0 : 1;
+        });
         bool asked = false;
         std::string told;
         {
@@ -1026,9 +1017,8 @@ TEST(TableArchive, ATableAnotherProgramReplacesMidRestoreUndoesTheRestore)
                 if (asked || name != station.bases / "T2.DB")
                     return;
                 asked = true;
-                char byte = 'g';
-                EXPECT_EQ(::write(go[1], &byte, 1), 1);
-                EXPECT_EQ(::read(done[0], &byte, 1), 1);
+                EXPECT_TRUE(renamer.Tell('g'));
+                EXPECT_TRUE(renamer.Hear());
             };
             try {
                 RestoreTableArchive(station.zip, station.bases);
@@ -1036,11 +1026,7 @@ TEST(TableArchive, ATableAnotherProgramReplacesMidRestoreUndoesTheRestore)
                 told = failure.message();
             }
         }
-        ::close(go[1]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ::close(done[0]);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(renamer.Wait(), 0);
         EXPECT_TRUE(asked) << "T2.DB was not put in place through the file layer";
         EXPECT_EQ(told,
                   "Таблица «T3.DB» заменена другой программой во время восстановления\n"
@@ -1183,35 +1169,20 @@ TEST(TableArchive, TwoRestoresAtOnceLeaveOneWholeRestore)
     const fs::path second = station.dir.path() / "Second.zip";
     WriteTableArchive({station.bases / "T1.DB", station.bases / "T2.DB", station.bases / "T3.DB"},
                       second);
-    int placed[2], go[2];
-    ASSERT_EQ(::pipe(placed), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(placed[0]);
-        ::close(go[1]);
-        int status = 1;
-        try {
-            FaultyFiles files;
-            bool told = false;
-            files.placed = [&](const fs::path&) {
-                if (told)
-                    return;
-                told = true;
-                char byte = 'p';
-                if (::write(placed[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
-                    ::_exit(2);
-            };
-            RestoreTableArchive(station.zip, station.bases);
-            status = 0;
-        } catch (const std::exception&) {}
-        ::_exit(status);
-    }
-    ::close(placed[1]);
-    ::close(go[0]);
-    char byte = 0;
-    ASSERT_EQ(::read(placed[0], &byte, 1), 1);
+    HandshakeChild first([&](HandshakeChild& self) {
+        FaultyFiles files;
+        bool told = false;
+        files.placed = [&](const fs::path&) {
+            if (told)
+                return;
+            told = true;
+            if (!self.Tell('p') || !self.Hear())
+                ::_exit(2);
+        };
+        RestoreTableArchive(station.zip, station.bases);
+        return 0;
+    });
+    ASSERT_TRUE(first.Hear()) << "the first restore put a table in place";
     std::string told;
     const int wait = paradox::DefaultLockTimeoutMs();
     paradox::SetDefaultLockTimeoutMs(300);
@@ -1221,12 +1192,8 @@ TEST(TableArchive, TwoRestoresAtOnceLeaveOneWholeRestore)
         told = failure.message();
     }
     paradox::SetDefaultLockTimeoutMs(wait);
-    ASSERT_EQ(::write(go[1], &byte, 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(placed[0]);
-    ::close(go[1]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(first.Tell('g'));
+    EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(told.rfind("Таблица «T", 0), 0u) << told;
     EXPECT_NE(told.find("» занята другой программой"), std::string::npos) << told;
     EXPECT_EQ(station.Digests(), station.archived);
