@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "office/archive/TableArchive.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/SharedSettings.h"
 #include "office/shell/ZelmoraBackup.h"
@@ -121,6 +122,42 @@ TCarriedSettings BackupCarriedSettings(const fs::path& backupFolder)
     return settings;
 }
 
+TCarriedSettings TakeBackupCopies(const TRestorePoint& point, const std::function<void()>& copy)
+{
+    const std::string folder = point.File.string();
+    try {
+        const TBackupFolderLock lock(point.File, TBackupFolderLock::TUse::Reading,
+                                     paradox::DefaultLockTimeoutMs());
+        const std::vector<TRestorePoint> backups =
+            ReadBackupPoints(point.File.parent_path().parent_path());
+        const auto recorded =
+            std::find_if(backups.begin(), backups.end(), [&](const TRestorePoint& backup) {
+                return backup.File.filename() == point.File.filename();
+            });
+        if (recorded == backups.end())
+            throw EArchiveError("Копия в папке " + folder +
+                                " не целая: резервное копирование в неё не завершено. Базы не "
+                                "восстановлены.");
+        if (recorded->Made != point.Made)
+            throw EArchiveError("Копия в папке " + folder + " заменена копией от " +
+                                DateToStr(recorded->Made) + " " + TimeToStr(recorded->Made) +
+                                ". Базы не восстановлены: выберите копию в списке снова.");
+        copy();
+        return BackupCarriedSettings(point.File);
+    } catch (const EArchiveError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        if (FailureCauseOf(failure) == TFailureCause::Locked)
+            throw EArchiveError("В папку " + folder +
+                                " сейчас записывается резервная копия на другом рабочем месте. "
+                                "Базы не восстановлены: повторите восстановление, когда она "
+                                "будет записана.");
+        const std::string cause = RestoreFailureCause(failure);
+        throw EArchiveError("Копия в папке " + folder + " не прочитана" +
+                            (cause.empty() ? "" : ": " + cause) + ". Базы не восстановлены.");
+    }
+}
+
 std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
                                    const TCarriedSettings& carried)
 {
@@ -130,7 +167,20 @@ std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
                     [&](const std::string& file) { return AnsiUpperCase(file) == prices; });
     if (!pricesRestored)
         return {};
-    const TRatePutBack putBack = PutBackPricesRate(carried);
+    std::error_code error;
+    if (fs::exists(RateConversionPath(), error))
+        throw EArchiveError(
+            "Прерванный пересчёт цен по курсу у.е. не завершён (" + RateConversionPath().string() +
+            "): откройте страницу «Расценки рекламы», чтобы он завершился, и повторите "
+            "восстановление.");
+    TRatePutBack putBack;
+    try {
+        putBack = PutBackPricesRate(carried);
+    } catch (const std::exception& failure) {
+        const std::string cause = RestoreFailureCause(failure);
+        throw EArchiveError("Курс у.е. восстановленных цен не записан в настройки" +
+                            (cause.empty() ? "" : ": " + cause));
+    }
     const TMoneySettings station = ReadMoneySettings();
     if (!putBack.Problem.empty())
         return Format(

@@ -52,11 +52,19 @@ TCarriedSettings CopyCarryingSettings(const std::filesystem::path& table,
 // What a daily backup's folder carries ("Backup.ini", section "Settings"); nothing when the
 // backup was made by an earlier version.
 TCarriedSettings BackupCarriedSettings(const std::filesystem::path& backupFolder);
-// After a restore of the table files `restored` (the folder's names): puts back the settings
-// the restored state carried with them. What to warn the user of when AdvCost came back with a
-// rate pair the money page would refuse (the station's pair stays), or without the rate its
-// prices stood at while the station's prices follow one; empty otherwise. Throws when the
-// station ini cannot be written.
+// Runs `copy`, which copies the tables of the daily backup `point` for a restore, while its
+// weekday folder holds that very backup whole and no backup writes into it (the folder's lock,
+// waited for as long as a table's), and gives the settings those copies carry. Throws
+// EArchiveError when a backup writes into the folder, or the folder no longer holds the
+// backup made at `point.Made` (a later one replaced it, or one was cut off in it).
+TCarriedSettings TakeBackupCopies(const TRestorePoint& point, const std::function<void()>& copy);
+// After a restore of the table files `restored` (the folder's names), while the restore still
+// holds them: puts back the settings the restored state carried with them. What to warn the
+// user of when AdvCost came back with a rate pair the money page would refuse (the station's
+// pair stays), or without the rate its prices stood at while the station's prices follow one;
+// empty otherwise. Throws EArchiveError when AdvCost came back while a conversion of the prices
+// another program left is still to be settled (it would store its own rate beside them), or
+// when the station ini cannot be written.
 std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
                                    const TCarriedSettings& carried);
 

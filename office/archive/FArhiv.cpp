@@ -363,6 +363,7 @@ void TArhForm::ReadRestores()
                                          ListRestore);
         item->setData(Qt::UserRole, Q(point.File.string()));
         item->setData(Qt::UserRole + 1, point.Archive);
+        item->setData(Qt::UserRole + 2, point.Made);
     }
 }
 
@@ -480,28 +481,28 @@ void TArhForm::SBRestoreClick()
             mtWarning, mbOKOnly);
         return;
     }
-    TArchiveRestore restored;
+    // The restored prices come with the rate they stood at, put back while the restore still
+    // holds them: no other office converts them in between.
+    std::string warning;
+    const TRestorePlaced putBack = [&](const TArchiveRestore& restored) {
+        warning = PutBackCarriedSettings(restored.Tables, restored.Settings);
+    };
     try {
-        if (archive)
-            restored = RestoreTableArchive(file, DatabaseFolderOnDisk(), CatalogueStructureProblem,
-                                           ProgressWindow());
-        else
-            restored = {RestoreTableFolder(file, DatabaseFolderOnDisk()),
-                        BackupCarriedSettings(file)};
+        if (archive) {
+            RestoreTableArchive(file, DatabaseFolderOnDisk(), CatalogueStructureProblem,
+                                ProgressWindow(), {}, putBack);
+        } else {
+            const TRestorePoint point{file, item->data(Qt::UserRole + 2).toDouble(), false};
+            RestoreTableFolder(
+                file, DatabaseFolderOnDisk(),
+                [&](const std::function<void()>& copy) { return TakeBackupCopies(point, copy); },
+                putBack);
+        }
     } catch (const Exception& failure) {
         CloseProgress();
         DataBaseMessage(failure.message(), mtError, mbOKOnly);
+        ReadRestores();
         return;
-    }
-    // The restored prices come with the rate they stood at.
-    std::string warning;
-    TMsgDlgType warningType = mtWarning;
-    try {
-        warning = PutBackCarriedSettings(restored.Tables, restored.Settings);
-    } catch (const std::exception& failure) {
-        warning = std::string("Курс у.е. восстановленных цен не записан в настройки: ") +
-                  FailureText(failure);
-        warningType = mtError;
     }
     // Tables the archive lacked are created and older structures brought up to date.
     ShowProgress("Проверка баз данных", 0);
@@ -511,7 +512,7 @@ void TArhForm::SBRestoreClick()
     CloseProgress();
     UpdateFragmentes();
     if (!warning.empty())
-        DataBaseMessage(warning, warningType, mbOKOnly);
+        DataBaseMessage(warning, mtWarning, mbOKOnly);
     DataBaseMessage("Восстановление выполнено!", mtInformation, mbOKOnly);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 
 #include "office/archive/ArchiveStation.h"
 #include "office/archive/FArhiv.h"
+#include "office/archive/HandshakeChildTestSupport.h"
 #include "office/archive/TableArchive.h"
 #include "office/archive/WorkWindowTestSupport.h"
 #include "office/shell/ExchangeRate.h"
@@ -409,6 +412,206 @@ TEST_F(ArchiveWindow, PricesFromAStateWithoutTheirRateAreToldOf)
     station.dialogs.clear();
     Restore(form, false);
     EXPECT_EQ(Told().size(), 2u) << "prices that follow no rate bill the same by any";
+}
+
+// The price and the rate as the station holds them now: the price of the grid's one cell
+// divided by the rate stays what it was where the prices stand at their rate.
+double PricePerRate(double price)
+{
+    return price / ReadMoneySettings().Rate;
+}
+
+// Another office's conversions, one after another: each under the prices' hold, from the rate
+// the station holds then to the other of 12 and 24, the prices read in the statement, as the
+// money page converts. A conversion that cannot hold the prices in time is tried again.
+// Between two conversions it answers 'p' with 'a' and waits for 'r' to go on; 'q', or the
+// test's end, ends it, successfully once it has converted.
+int ConvertAgainAndAgain(HandshakeChild& self)
+{
+    int conversions = 0;
+    for (;;) {
+        if (self.Waiting()) {
+            const std::optional<char> asked = self.Hear();
+            if (asked != 'p' || !self.Tell('a') || self.Hear() != 'r')
+                return conversions > 0 ? 0 : 1;
+        }
+        try {
+            TPricesHold hold;
+            const double rate = RateCents(ReadMoneySettings().Rate);
+            const double next = rate == 12 ? 24 : 12;
+            paradox::ParadoxTable& table = hold.Table();
+            const size_t cost = *table.FindField("FCost");
+            paradox::WriteStatement st(table);
+            for (size_t id = 0; id < st.Base().RecordCount(); ++id)
+                st.UpdateFields(id, {{cost, paradox::Value::Float(
+                                                st.Base().Get(id, cost).asFloat() / rate * next)}});
+            st.Commit();
+            StoreRate(next);
+            ++conversions;
+        } catch (const std::exception&) {}
+    }
+}
+
+// Another office converts the prices 12 <-> 24 again and again (a real second process) while
+// this office restores, in turn, an archive whose prices stand at 8 (800.00) and a daily backup
+// whose prices stand at 6 (300.00): after every restore, with the other office between two
+// conversions, the prices stand at the rate the station holds as the restored state had them
+// (price per rate 100 or 50); a conversion is wholly before or wholly after a restore.
+TEST_F(ArchiveWindow, AConversionInAnotherOfficeIsWhollyBeforeOrAfterARestore)
+{
+    SetUseRate(true);
+    StoreRate(8);
+    SetPrice(800);
+    TArhForm form;
+    ASSERT_TRUE(form.ExportBase());
+    StoreRate(6);
+    SetPrice(300);
+    ASSERT_TRUE(BackupTables({}).Recorded);
+    StoreRate(12);
+    SetPrice(1000);
+
+    HandshakeChild converter(ConvertAgainAndAgain);
+    constexpr int Restores = 6;
+    int restored = 0;
+    for (int round = 0; round < Restores; ++round) {
+        const bool archive = round % 2 == 0;
+        SCOPED_TRACE(std::to_string(round) + (archive ? ": archive" : ": daily backup"));
+        station.dialogs.clear();
+        Restore(form, archive);
+        ASSERT_TRUE(converter.Tell('p'));
+        ASSERT_EQ(converter.Hear(), 'a');
+        if (Told().back() == "Восстановление выполнено!")
+            ++restored;
+        else
+            ADD_FAILURE() << Told().back();
+        EXPECT_DOUBLE_EQ(PricePerRate(Price()), archive ? 100 : 50)
+            << Price() << " at " << ReadMoneySettings().Rate;
+        ASSERT_TRUE(converter.Tell('r'));
+    }
+    ASSERT_TRUE(converter.Tell('q'));
+    EXPECT_EQ(converter.Wait(), 0) << "the other office converted";
+    EXPECT_EQ(restored, Restores);
+}
+
+// This office's daily backup writes into the weekday folder while another office (a real second
+// process) restores from it, asked when the backup has replaced one copy, ten, thirty: the
+// restore is refused, saying that a backup is being written there, and the station keeps its
+// tables, prices and rate; never the copies of two backups, nor prices beside another's rate.
+TEST_F(ArchiveWindow, ARestoreNeverTakesTheFolderABackupWritesInto)
+{
+    SetUseRate(true);
+    StoreRate(6);
+    SetPrice(300);
+    ASSERT_TRUE(BackupTables({}).Recorded);
+    for (const int copied : {1, 10, 30}) {
+        SCOPED_TRACE(std::to_string(copied) + " copies replaced");
+        const TRestorePoint point = ReadBackupPoints(bases).front();
+        StoreRate(8);
+        SetPrice(800);
+        AddSong();
+        const size_t songs = Songs();
+        int steps = 0;
+        std::string told;
+        const TBackupResult backup = BackupTables([&] {
+            if (++steps != copied + 1)
+                return;
+            told = OutputOfChildProcess([&] {
+                paradox::SetDefaultLockTimeoutMs(100);
+                try {
+                    RestoreTableFolder(
+                        point.File, bases,
+                        [&](const std::function<void()>& copy) {
+                            return TakeBackupCopies(point, copy);
+                        },
+                        [](const TArchiveRestore& restored) {
+                            PutBackCarriedSettings(restored.Tables, restored.Settings);
+                        });
+                    return std::string("restored");
+                } catch (const EArchiveError& failure) {
+                    return failure.message();
+                }
+            });
+        });
+        EXPECT_TRUE(backup.Recorded);
+        EXPECT_EQ(told.rfind("В папку " + point.File.string() +
+                                 " сейчас записывается резервная копия на другом рабочем месте",
+                             0),
+                  0u)
+            << told;
+        EXPECT_EQ(Songs(), songs);
+        EXPECT_EQ(Price(), 800);
+        EXPECT_EQ(ReadMoneySettings().Rate, 8);
+        StoreRate(6);
+        SetPrice(300);
+    }
+}
+
+// A daily backup is restored only as the one chosen, whole: one whose record a later backup has
+// replaced since the list was read, or removed (a backup cut off in the folder), is refused,
+// the list is read again, and nothing changes.
+TEST_F(ArchiveWindow, OnlyTheChosenBackupIsRestoredAndOnlyWhole)
+{
+    SetUseRate(true);
+    StoreRate(6);
+    SetPrice(300);
+    ASSERT_TRUE(BackupTables({}).Recorded);
+    const fs::path folder = ReadBackupPoints(bases).front().File;
+    const std::string day = folder.filename().string();
+    const struct {
+        const char* what;
+        std::optional<std::string> record;
+        const char* told;
+    } cases[] = {
+        {"a later backup", "01.02.2030 10:00:00",
+         "заменена копией от 01.02.2030 10:00:00. Базы не восстановлены: выберите копию в "
+         "списке снова."},
+        {"a backup cut off", std::nullopt,
+         "не целая: резервное копирование в неё не завершено. Базы не восстановлены."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIniFile(bases / "ZM.ini").WriteString("Backup", day, DateTimeToStr(Now()));
+        StoreRate(8);
+        SetPrice(800);
+        TArhForm form;
+        ASSERT_EQ(form.ListRestore->count(), 1);
+        form.ListRestore->setCurrentRow(0);
+        {
+            TIniFile zm(bases / "ZM.ini");
+            if (c.record)
+                zm.WriteString("Backup", day, *c.record);
+            else
+                zm.DeleteKey("Backup", day);
+        }
+        station.dialogs.clear();
+        station.dialogs.Answer(mrYes);
+        form.SBRestore->click();
+        EXPECT_EQ(Told().back(), "Копия в папке " + folder.string() + " " + c.told);
+        EXPECT_EQ(Price(), 800);
+        EXPECT_EQ(ReadMoneySettings().Rate, 8);
+        EXPECT_EQ(form.ListRestore->count(), c.record ? 1 : 0) << "the list read again";
+    }
+}
+
+// A conversion another office left unsettled (killed on the way) would store its own rate
+// beside restored prices: a restore of the prices is refused until it is settled.
+TEST_F(ArchiveWindow, PricesAreNotRestoredWhileAConversionIsLeftUnsettled)
+{
+    SetUseRate(true);
+    StoreRate(6);
+    SetPrice(300);
+    TArhForm form;
+    ASSERT_TRUE(form.ExportBase());
+    StoreRate(12);
+    SetPrice(600);
+    std::ofstream(RateConversionPath()) << "a conversion's record";
+    station.dialogs.clear();
+    Restore(form, true);
+    EXPECT_EQ(Told().back().rfind("Прерванный пересчёт цен по курсу у.е. не завершён", 0), 0u)
+        << Told().back();
+    EXPECT_NE(Told().back().find("Базы оставлены прежними."), std::string::npos) << Told().back();
+    EXPECT_EQ(Price(), 600);
+    EXPECT_EQ(ReadMoneySettings().Rate, 12);
 }
 
 TEST_F(ArchiveWindow, ADamagedArchiveIsToldAndNotRestored)

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
 
+#include "platform/db/paradox/FileLayer.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
 #include "shared/ErrorReport.h"
@@ -525,32 +527,11 @@ private:
     uint64_t bytesSinceBreath_ = 0;
 };
 
-// The files of the listed tables that stand in `tablesFolder` now (empty: none), with their
-// sizes: a restore copies them aside on the same disk before it puts the archive's in place.
-std::vector<TArchiveEntrySize> TablesToCopyAside(const std::vector<TArchivedTable>& tables,
-                                                 const fs::path& tablesFolder)
-{
-    std::vector<TArchiveEntrySize> files;
-    if (tablesFolder.empty())
-        return files;
-    const StationFileNames station(tablesFolder);
-    std::error_code error;
-    for (const TArchivedTable& table : tables)
-        for (const fs::path& file :
-             paradox::TableFamily(tablesFolder / station.Target(table.File))) {
-            const uintmax_t bytes = fs::file_size(file, error);
-            if (!error)
-                files.push_back({file.filename().string(), bytes});
-        }
-    return files;
-}
-
 // The check of an archive, its files written into `folder` for whoever needs them. What the
-// archive's directory and its list tell is checked before anything is unpacked; the space it
-// needs includes the copies of the tables a restore into `replacedFolder` sets aside first.
+// archive's directory and its list tell is checked before anything is unpacked.
 TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
                         const TStructureCheck& structure, const TArchiveProgress& progress,
-                        const TDiskSpaceReading& givenDisk, const fs::path& replacedFolder = {})
+                        const TDiskSpaceReading& givenDisk)
 {
     const TDiskSpaceReading disk = givenDisk ? givenDisk : TDiskSpaceReading(ReadDiskSpace);
     TArchiveCheck check;
@@ -604,10 +585,7 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
     ParseList(list, check);
     if (!check.Problems.empty() || !EntriesOfListedTables(entries, check.Tables, check.Problems))
         return check;
-    std::vector<TArchiveEntrySize> needed = entries;
-    for (TArchiveEntrySize& aside : TablesToCopyAside(check.Tables, replacedFolder))
-        needed.push_back(std::move(aside));
-    if (std::string problem = ArchiveSpaceProblem(needed, disk(folder)); !problem.empty()) {
+    if (std::string problem = ArchiveSpaceProblem(entries, disk(folder)); !problem.empty()) {
         check.Problems.push_back(std::move(problem));
         return check;
     }
@@ -657,94 +635,314 @@ std::vector<std::string> TableFileNames(const fs::path& folder)
     return {names.begin(), names.end()};
 }
 
-// A file to move: its name where it comes from and the name it takes.
-struct TFileMove {
-    std::string From;
-    std::string To;
+// A step of a restore failed: `what` says which; the cause is added where it can be said in
+// Russian.
+std::string StepFailure(const std::string& what, const std::exception& failure)
+{
+    const std::string cause = RestoreFailureCause(failure);
+    return cause.empty() ? what : what + ": " + cause;
+}
+
+// The error being handled, as a restore tells it.
+std::string CurrentFailure()
+{
+    try {
+        throw;
+    } catch (const EArchiveError& failure) {
+        return failure.message();
+    } catch (const std::exception& failure) {
+        return StepFailure("Восстановление прервано", failure);
+    } catch (...) {
+        return "Восстановление прервано";
+    }
+}
+
+// What a name holds, the name itself looked at (a link is not followed); nullopt for nothing.
+struct TFileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool operator==(const TFileIdentity&) const = default;
 };
 
-// Moves each file of `from` into `to`, replacing the file of the name it takes there; the
-// names taken so far are added to `moved`. Throws EArchiveError at the first that cannot be
-// moved.
-void MoveFiles(const std::vector<TFileMove>& moves, const fs::path& from, const fs::path& to,
-               std::vector<std::string>& moved)
+std::optional<TFileIdentity> IdentityAt(const fs::path& file)
 {
-    for (const TFileMove& move : moves) {
-        const fs::path target = to / move.To;
-        if (LowerCaseAscii(target.extension().string()) == ".db" &&
-            !paradox::WaitForWriter(target, RestoreWaitMs))
-            throw EArchiveError("Таблица " + target.string() + " занята другой программой");
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0)
+        return std::nullopt;
+    return TFileIdentity{st.st_dev, st.st_ino};
+}
+
+// The tables a restore replaces and the copies that take their places, each held against
+// writers from before the first file is put in place until the restore is whole or undone: no
+// program writes a table meanwhile, nor converts the prices and stores their rate, and a
+// writer that waited goes on in the table the name then holds. A station table that does not
+// read as a table (damaged) takes no writer and is not held.
+class HeldTables {
+public:
+    void HoldStation(const fs::path& file)
+    {
+        const std::string table = "Таблица «" + file.filename().string() + "»";
+        try {
+            Hold(file);
+        } catch (const Exception& failure) {
+            if (failure.Cause() == TFailureCause::Damaged)
+                return;
+            if (failure.Cause() == TFailureCause::Locked)
+                throw EArchiveError(table + " занята другой программой");
+            throw EArchiveError(StepFailure(table + " не открыта", failure));
+        }
+    }
+    void HoldCopy(const fs::path& file)
+    {
+        try {
+            Hold(file);
+        } catch (const Exception& failure) {
+            throw EArchiveError(StepFailure(
+                "Копия таблицы «" + file.filename().string() + "» не открыта", failure));
+        }
+    }
+
+private:
+    void Hold(const fs::path& file)
+    {
+        paradox::OpenOptions options;
+        options.lockTimeoutMs = std::max(RestoreWaitMs, paradox::DefaultLockTimeoutMs());
+        auto table = paradox::ParadoxTable::Open(file, options);
+        table->HoldWriter();
+        // Exchanged by another program before the hold: the hold goes on to the file the name
+        // holds now.
+        table->RefreshIfChanged();
+        tables_.push_back(std::move(table));
+    }
+
+    std::vector<std::unique_ptr<paradox::ParadoxTable>> tables_;
+};
+
+// One file a restore puts in place: the name it comes by, the name it takes in the station's
+// folder, and where the station's file of that name is while it is not under its name.
+struct TPlacedFile {
+    std::string From;
+    std::string To;
+    std::optional<TFileIdentity> Own;   // the station's file under the name; none: no such file
+    std::optional<TFileIdentity> Ours;  // the restored file
+    fs::path OwnAside;                  // empty while the station's file is under its name
+    bool Placed = false;                // the restored file is under the name
+};
+
+// Puts the restored files in place of the station's, each step through the file layer, and
+// takes them back out when anything fails. A station file steps aside (exchanged with the
+// restored one in one step, or renamed aside first where the file system cannot exchange) and
+// stays aside until the caller removes it with the restore whole; it goes back only under its
+// own name, and only where the restored file still has the name. Another program's file put
+// under a name meanwhile is never replaced nor removed.
+class Placement {
+public:
+    Placement(const fs::path& incoming, const fs::path& aside, const fs::path& folder,
+              std::vector<TPlacedFile> files)
+        : incoming_(incoming), aside_(aside), folder_(folder), files_(std::move(files))
+    {}
+
+    // Throws EArchiveError at the first file that cannot be put in place.
+    void PlaceAll()
+    {
+        for (TPlacedFile& file : files_)
+            Place(file);
+    }
+
+    // Every station file back under its name, every restored one out of the folder; what could
+    // not be put back, one line each with where the station's file is.
+    std::vector<std::string> Undo()
+    {
+        std::vector<std::string> left;
+        for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+            std::string problem;
+            try {
+                problem = PutBack(*file);
+            } catch (const std::exception& failure) {
+                problem = StepFailure("возврат не удался", failure);
+            } catch (...) {
+                problem = "возврат не удался";
+            }
+            if (problem.empty())
+                continue;
+            std::string line = "«" + file->To + "»: " + problem;
+            if (!file->OwnAside.empty())
+                line += "; прежний файл: " + file->OwnAside.string();
+            left.push_back(std::move(line));
+        }
+        try {
+            Layer().SyncFolder(folder_);
+        } catch (const std::exception&) {
+            // The names are back; a crash before they reach the disk is not this run's to mend.
+        }
+        return left;
+    }
+
+private:
+    static paradox::FileLayer& Layer() { return paradox::DefaultFiles(); }
+
+    // Another program put its file under the name while the restore ran.
+    [[noreturn]] static void Replaced(const TPlacedFile& file)
+    {
+        const bool table = LowerCaseAscii(fs::path(file.To).extension().string()) == ".db";
+        const char* done =
+            file.Own ? (table ? " заменена" : " заменён") : (table ? " создана" : " создан");
+        throw EArchiveError((table ? "Таблица «" : "Файл «") + file.To + "»" + done +
+                            " другой программой во время восстановления");
+    }
+
+    void Place(TPlacedFile& file)
+    {
+        const fs::path station = folder_ / file.To;
+        const fs::path ours = incoming_ / file.From;
+        const std::string failed = "Не удалось поставить на место «" + file.To + "»";
         std::error_code error;
-        fs::rename(from / move.From, target, error);
-        if (error)
-            throw EArchiveError("Не удалось заменить " + target.string() + ": " +
-                                FileErrorCauseText(error.value(), ""));
-        moved.push_back(move.To);
+        if (fs::is_directory(fs::symlink_status(station, error)))
+            throw EArchiveError("Под именем «" + file.To +
+                                "» в папке баз лежит папка, а не файл: её нельзя заменить");
+        try {
+            if (file.Own && Layer().Exchange(ours, station)) {
+                file.Placed = true;
+                file.OwnAside = ours;
+                if (IdentityAt(ours) == file.Own)
+                    return;
+                // What stepped aside is another program's file: it goes back under the name.
+                file.Own = IdentityAt(ours);
+                Replaced(file);
+            }
+            if (file.Own) {
+                const fs::path aside = aside_ / file.To;
+                Layer().Rename(station, aside);
+                file.OwnAside = aside;
+                if (IdentityAt(aside) != file.Own) {
+                    file.Own = IdentityAt(aside);
+                    Replaced(file);
+                }
+            }
+            Layer().Rename(ours, station);
+            file.Placed = true;
+        } catch (const EArchiveError&) {
+            throw;
+        } catch (const paradox::EFileExists&) {
+            Replaced(file);
+        } catch (const std::exception& failure) {
+            throw EArchiveError(StepFailure(failed, failure));
+        }
+    }
+
+    // Empty when the name holds the station's file again (or none, where it had none).
+    std::string PutBack(TPlacedFile& file)
+    {
+        const fs::path station = folder_ / file.To;
+        const fs::path ours = incoming_ / file.From;
+        if (file.Placed) {
+            if (IdentityAt(station) != file.Ours)
+                return "под этим именем теперь файл другой программы";
+            if (file.OwnAside == ours) {
+                if (!Layer().Exchange(ours, station))
+                    return "файлы не поменялись местами";
+                file.OwnAside.clear();
+            } else {
+                Layer().Rename(station, ours);
+            }
+            file.Placed = false;
+        }
+        if (!file.OwnAside.empty()) {
+            Layer().Rename(file.OwnAside, station);
+            file.OwnAside.clear();
+        }
+        if (IdentityAt(station) != file.Own)
+            return "под этим именем не прежний файл";
+        return {};
+    }
+
+    fs::path incoming_;
+    fs::path aside_;
+    fs::path folder_;
+    std::vector<TPlacedFile> files_;
+};
+
+// The files of `incoming` with the names they take in `folder` (in the order they are put in
+// place), the names there of `tables`, every table among them held, and what each name holds
+// now.
+void PrepareReplacement(const fs::path& incoming, const std::vector<std::string>& tables,
+                        const fs::path& folder, std::vector<TPlacedFile>& files,
+                        std::vector<std::string>& names, HeldTables& held)
+{
+    const StationFileNames station(folder);
+    std::error_code error;
+    for (fs::directory_iterator entry(incoming, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        files.push_back({name, station.Target(name)});
+    }
+    if (error)
+        throw EArchiveError("Восстанавливаемые таблицы не прочитаны из папки " + incoming.string() +
+                            ": " + FileErrorCauseText(error.value(), ""));
+    std::sort(files.begin(), files.end(),
+              [](const TPlacedFile& a, const TPlacedFile& b) { return a.From < b.From; });
+    for (const std::string& table : tables)
+        names.push_back(station.Target(table));
+    for (const TPlacedFile& file : files) {
+        if (LowerCaseAscii(fs::path(file.To).extension().string()) != ".db")
+            continue;
+        if (fs::is_regular_file(fs::symlink_status(folder / file.To, error)))
+            held.HoldStation(folder / file.To);
+        held.HoldCopy(incoming / file.From);
+    }
+    for (TPlacedFile& file : files) {
+        file.Own = IdentityAt(folder / file.To);
+        file.Ours = IdentityAt(incoming / file.From);
     }
 }
 
 // Puts the files of `incoming` in place of the files of `folder` they stand for (whatever
-// the letter case of their names). The tables about to be replaced are copied whole (under
-// the engine's lock) before any of them is touched, and put back when one file cannot take
-// its place. Returns the names in `folder` of `tables`. Throws EArchiveError.
-std::vector<std::string> ReplaceTables(const fs::path& incomingFolder,
-                                       const std::vector<std::string>& tables,
-                                       const fs::path& folder)
+// the letter case of their names), as one change: the tables are held from before the first
+// file is placed until `placed` has run, and a failure anywhere puts every station file back
+// (kept aside, with the incoming folder, when one cannot be, and named in the error). Returns
+// the names in `folder` of `tables`. Throws EArchiveError.
+TArchiveRestore ReplaceTables(ScratchFolder& incoming, const std::vector<std::string>& tables,
+                              TArchiveSettings settings, const fs::path& folder,
+                              const TRestorePlaced& placed)
 {
-    const StationFileNames station(folder);
-    std::vector<TFileMove> moves;
-    for (const auto& entry : fs::directory_iterator(incomingFolder)) {
-        const std::string name = entry.path().filename().string();
-        moves.push_back({name, station.Target(name)});
-    }
-    std::sort(moves.begin(), moves.end(),
-              [](const TFileMove& a, const TFileMove& b) { return a.From < b.From; });
-    std::vector<std::string> replaced;
-    for (const std::string& table : tables)
-        replaced.push_back(station.Target(table));
-
-    ScratchFolder aside(folder, "restore-old");
-    std::error_code error;
-    for (const std::string& table : replaced) {
-        const fs::path current = folder / table;
-        if (!fs::is_regular_file(current, error))
-            continue;
-        try {
-            paradox::CopyTableFiles(current, aside.path());
-        } catch (const Exception& failure) {
-            throw EArchiveError("Таблица " + current.string() +
-                                " не сохранена, базы не восстановлены: " + FailureText(failure));
-        }
-    }
-    std::vector<std::string> saved;
-    for (const auto& entry : fs::directory_iterator(aside.path()))
-        saved.push_back(entry.path().filename().string());
-
-    std::vector<std::string> moved;
+    std::vector<TPlacedFile> files;
+    TArchiveRestore restored{{}, std::move(settings)};
+    HeldTables held;
     try {
-        MoveFiles(moves, incomingFolder, folder, moved);
-    } catch (const EArchiveError& failure) {
-        // Put back what was replaced; files that had no namesake go.
-        const std::set<std::string> savedSet(saved.begin(), saved.end());
-        std::string left;
-        for (const std::string& name : moved) {
-            if (savedSet.count(name)) {
-                fs::rename(aside.path() / name, folder / name, error);
-                if (error)
-                    left += "\n" + (folder / name).string() + ": " +
-                            FileErrorCauseText(error.value(), "");
-            } else {
-                fs::remove(folder / name, error);
-            }
-        }
-        if (left.empty())
-            throw EArchiveError(failure.message() + "\nБазы оставлены прежними.");
-        aside.Keep();
-        throw EArchiveError(failure.message() +
-                            "\nНе все таблицы возвращены, их копии остались в папке " +
-                            aside.path().string() + ":" + left);
+        PrepareReplacement(incoming.path(), tables, folder, files, restored.Tables, held);
+    } catch (const EArchiveError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        throw EArchiveError(StepFailure("Базы не восстановлены", failure));
     }
-    return replaced;
+    ScratchFolder aside(folder, "restore-old");
+    Placement placement(incoming.path(), aside.path(), folder, std::move(files));
+    try {
+        placement.PlaceAll();
+        try {
+            paradox::DefaultFiles().SyncFolder(folder);
+        } catch (const std::exception& failure) {
+            throw EArchiveError(StepFailure("Папка баз не записана на диск", failure));
+        }
+        if (placed)
+            placed(restored);
+    } catch (...) {
+        const std::string failure = CurrentFailure();
+        const std::vector<std::string> left = placement.Undo();
+        if (left.empty())
+            throw EArchiveError(failure + "\nБазы оставлены прежними.");
+        incoming.Keep();
+        std::error_code error;
+        if (!fs::is_empty(aside.path(), error))
+            aside.Keep();
+        std::string text = failure +
+                           "\nНе все таблицы возвращены на место, их прежние файлы "
+                           "сохранены:";
+        for (const std::string& line : left)
+            text += "\n" + line;
+        throw EArchiveError(text);
+    }
+    return restored;
 }
 
 }  // namespace
@@ -942,11 +1140,11 @@ TArchiveCheck CheckTableArchive(const fs::path& zipFile, const TStructureCheck& 
 
 TArchiveRestore RestoreTableArchive(const fs::path& zipFile, const fs::path& folder,
                                     const TStructureCheck& structure,
-                                    const TArchiveProgress& progress, const TDiskSpaceReading& disk)
+                                    const TArchiveProgress& progress, const TDiskSpaceReading& disk,
+                                    const TRestorePlaced& placed)
 {
     ScratchFolder incoming(folder, "restore-new");
-    const TArchiveCheck check =
-        CheckInto(zipFile, incoming.path(), structure, progress, disk, folder);
+    const TArchiveCheck check = CheckInto(zipFile, incoming.path(), structure, progress, disk);
     if (!check.Sound()) {
         std::string text =
             "Архив " + zipFile.string() + " не прошёл проверку, базы не восстановлены:";
@@ -958,7 +1156,7 @@ TArchiveRestore RestoreTableArchive(const fs::path& zipFile, const fs::path& fol
     std::vector<std::string> tables;
     for (const TArchivedTable& table : check.Tables)
         tables.push_back(table.File);
-    TArchiveRestore restored{ReplaceTables(incoming.path(), tables, folder), check.Settings};
+    TArchiveRestore restored = ReplaceTables(incoming, tables, check.Settings, folder, placed);
     if (progress)
         progress(100, zipFile.filename().string());
     return restored;
@@ -984,35 +1182,65 @@ std::vector<std::string> CheckTableFolder(const fs::path& folder)
     return problems;
 }
 
-std::vector<std::string> RestoreTableFolder(const fs::path& backupFolder, const fs::path& folder)
+TArchiveRestore RestoreTableFolder(const fs::path& backupFolder, const fs::path& folder,
+                                   const TCopiesTaking& taking, const TRestorePlaced& placed)
 {
-    std::vector<std::string> clashes;
-    if (!NoCaseClashes(TableFileNames(backupFolder), "В копии", clashes)) {
-        std::string text = "Копия " + backupFolder.string() + " не восстановлена:";
-        for (const std::string& clash : clashes)
-            text += "\n" + clash;
-        throw EArchiveError(text);
-    }
     ScratchFolder incoming(folder, "restore-new");
     std::vector<std::string> tables;
-    std::error_code error;
-    for (fs::directory_iterator entry(backupFolder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        if (LowerCaseAscii(entry->path().extension().string()) != ".db" ||
-            !entry->is_regular_file(error))
-            continue;
-        try {
-            paradox::CopyTableFiles(entry->path(), incoming.path());
-            DigestTable(incoming.path() / entry->path().filename());
-        } catch (const Exception& failure) {
-            throw EArchiveError("Копия " + entry->path().string() +
-                                " не читается, базы не восстановлены: " + FailureText(failure));
+    const auto copy = [&] {
+        std::vector<std::string> clashes;
+        if (!NoCaseClashes(TableFileNames(backupFolder), "В копии", clashes)) {
+            std::string text = "Копия " + backupFolder.string() + " не восстановлена:";
+            for (const std::string& clash : clashes)
+                text += "\n" + clash;
+            throw EArchiveError(text);
         }
-        tables.push_back(entry->path().filename().string());
-    }
-    if (error)
-        throw EArchiveError("Папка " + backupFolder.string() +
-                            " не читается: " + FileFailureReason(error.value()));
+        std::error_code error;
+        for (fs::directory_iterator entry(backupFolder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (LowerCaseAscii(entry->path().extension().string()) != ".db" ||
+                !entry->is_regular_file(error))
+                continue;
+            try {
+                paradox::CopyTableFiles(entry->path(), incoming.path());
+                DigestTable(incoming.path() / entry->path().filename());
+            } catch (const std::exception& failure) {
+                throw EArchiveError(StepFailure(
+                    "Копия " + entry->path().string() + " не читается, базы не восстановлены",
+                    failure));
+            }
+            tables.push_back(entry->path().filename().string());
+        }
+        if (error)
+            throw EArchiveError("Папка " + backupFolder.string() +
+                                " не читается: " + FileFailureReason(error.value()));
+    };
+    TArchiveSettings settings;
+    if (taking)
+        settings = taking(copy);
+    else
+        copy();
     std::sort(tables.begin(), tables.end());
-    return ReplaceTables(incoming.path(), tables, folder);
+    return ReplaceTables(incoming, tables, std::move(settings), folder, placed);
+}
+
+std::string RestoreFailureCause(const std::exception& failure)
+{
+    if (const auto* own = dynamic_cast<const EArchiveError*>(&failure))
+        return own->message();
+    if (const auto* known = dynamic_cast<const Exception*>(&failure)) {
+        const bool table = LowerCaseAscii(fs::path(known->Subject()).extension().string()) == ".db";
+        return FailureCauseText(known->Cause(), known->Subject(), table);
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+        return "программе не хватило памяти";
+    if (const auto* system = dynamic_cast<const std::system_error*>(&failure)) {
+        const int error = system->code().value();
+        if (error == EMFILE || error == ENFILE)
+            return "программе не хватило дескрипторов файлов";
+        if (error == ENOMEM)
+            return "программе не хватило памяти";
+        return FailureCauseText(FailureCauseOfErrno(error), "", false);
+    }
+    return {};
 }

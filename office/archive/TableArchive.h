@@ -8,6 +8,7 @@
 // call these.
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -122,31 +123,56 @@ TArchiveCheck CheckTableArchive(const std::filesystem::path& zipFile,
                                 const TArchiveProgress& progress = {},
                                 const TDiskSpaceReading& disk = {});
 
+// What a restore put in place: the table files, under the folder's names, and the settings
+// they carry.
+struct TArchiveRestore {
+    std::vector<std::string> Tables;
+    TArchiveSettings Settings;
+};
+// Runs once every file of a restore is in place, while the tables are still held against
+// every writer: what the restored tables carry is put back here (the prices' rate), so that no
+// program writes a table, nor converts the prices, between the two. A throw undoes the
+// restore.
+using TRestorePlaced = std::function<void(const TArchiveRestore& restored)>;
+
 // Replaces the tables of `folder` by those of the archive, after the archive passed its
 // check (else EArchiveError with the problems, nothing touched). The folder's programs find a
 // table by its name in any letter case: a file of the archive takes the place of the folder's
 // file whose name differs from its own only by case, under the folder's name (a file of a
 // table's family takes the stem of the folder's table), and a folder holding two such files
-// for one of the archive's is refused (EArchiveError naming them). The tables it replaces are
-// first copied aside and kept until every file is in place; when one cannot be put in place
-// the replaced ones are brought back, so the folder holds either all the archive's tables or
-// its own. Tables of the folder that the archive lacks stay as they are.
-struct TArchiveRestore {
-    std::vector<std::string> Tables;  // the table files restored, under the folder's names
-    TArchiveSettings Settings;        // what the archive carries beside them
-};
+// for one of the archive's is refused (EArchiveError naming them). The restore is one change:
+// every table it replaces, and every copy that takes its place, is held against writers from
+// before the first file is placed until `placed` has run (a table held by another program past
+// the wait refuses the restore, naming it); each station file steps aside, exchanged with its
+// copy in one step where the file system can, and the station's files are removed only once
+// the restore is whole. Whatever fails (a file another program put under a name meanwhile, no
+// rights, a full disk, `placed`), every station file is put back and checked under its name;
+// one that cannot be stays aside, and the error says where. Errors say in Russian what failed.
+// Tables of the folder that the archive lacks stay as they are.
 TArchiveRestore RestoreTableArchive(const std::filesystem::path& zipFile,
                                     const std::filesystem::path& folder,
                                     const TStructureCheck& structure = {},
                                     const TArchiveProgress& progress = {},
-                                    const TDiskSpaceReading& disk = {});
+                                    const TDiskSpaceReading& disk = {},
+                                    const TRestorePlaced& placed = {});
 
 // Every table file of a folder of copies (a daily backup) read through the engine; one line
 // per table that does not read, and per two files whose names differ only by letter case.
 std::vector<std::string> CheckTableFolder(const std::filesystem::path& folder);
+// Runs `copy`, which copies the tables of a folder of copies for a restore, while the folder
+// holds one whole backup that nothing writes into, and gives the settings those very copies
+// carry. Throws EArchiveError when it cannot.
+using TCopiesTaking = std::function<TArchiveSettings(const std::function<void()>& copy)>;
 // Replaces the tables of `folder` by those of a folder of copies, the same way as from an
-// archive: every copy must read first, names differing only by letter case are refused and
-// matched the same way, and the replaced tables come back when one cannot be put in place.
-// Returns the table files restored, under the folder's names.
-std::vector<std::string> RestoreTableFolder(const std::filesystem::path& backupFolder,
-                                            const std::filesystem::path& folder);
+// archive: every copy (taken through `taking`) must read first, names differing only by letter
+// case are refused and matched the same way, and the restore is one change as above.
+TArchiveRestore RestoreTableFolder(const std::filesystem::path& backupFolder,
+                                   const std::filesystem::path& folder,
+                                   const TCopiesTaking& taking = {},
+                                   const TRestorePlaced& placed = {});
+
+// Why a step of a restore failed, to be said in Russian after what failed: an EArchiveError's
+// own text, the cause of an error that carries one (a table locked, damaged or missing, no
+// access, a full disk), a lack of memory or of file descriptors; empty when nothing true can
+// be said in Russian (the error's own text is the engine's or the system's, in English).
+std::string RestoreFailureCause(const std::exception& failure);

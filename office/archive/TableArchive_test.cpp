@@ -14,12 +14,16 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 
+#include "office/archive/HandshakeChildTestSupport.h"
 #include "office/archive/HeldWriterTestSupport.h"
 #include "office/archive/TableArchive.h"
+#include "platform/db/paradox/PassThroughFiles.h"
 #include "platform/db/paradox/PxlibRecords.h"
 #include "platform/testing/TempFolder.h"
 
@@ -411,11 +415,11 @@ TEST(TableArchive, SmallFilesAreCountedByTheSpaceTheyTakeOnTheDisk)
     }
 }
 
-TEST(TableArchive, ARestoreCountsTheCopiesOfTheTablesItSetsAside)
+TEST(TableArchive, ARestoreTakesNoRoomForTheTablesItReplaces)
 {
-    // A restore copies the tables it replaces aside on the same disk before it puts the
-    // archive's in place: an archive that fits the disk's room and reserve alone is refused
-    // when those copies (here a table's 32 MB family file) would eat into the reserve.
+    // A restore steps the tables it replaces aside on the same disk and never copies them: an
+    // archive that fits the disk's room and reserve is restored however large the tables it
+    // replaces are (here a table's 32 MB family file, which the archive lacks and which stays).
     TempFolder dir;
     const fs::path archived = dir.path() / "Archived";
     fs::create_directories(archived);
@@ -429,18 +433,9 @@ TEST(TableArchive, ARestoreCountsTheCopiesOfTheTablesItSetsAside)
     const uint64_t before = DigestTable(songs).Digest;
 
     FakeDisk tight{ArchiveDiskReserve + 16 * 1024 * 1024, 1000000};
-    try {
-        RestoreTableArchive(zip, bases.path(), {}, {}, tight.Reading());
-        ADD_FAILURE() << "restored over the reserve";
-    } catch (const EArchiveError& failure) {
-        EXPECT_NE(std::string(failure.what()).find("нужно 32 МБ"), std::string::npos)
-            << failure.what();
-    }
-    EXPECT_EQ(DigestTable(songs).Digest, before);
-
-    FakeDisk roomy{ArchiveDiskReserve + 64 * 1024 * 1024, 1000000};
-    EXPECT_NO_THROW(RestoreTableArchive(zip, bases.path(), {}, {}, roomy.Reading()));
+    EXPECT_NO_THROW(RestoreTableArchive(zip, bases.path(), {}, {}, tight.Reading()));
     EXPECT_NE(DigestTable(songs).Digest, before);
+    EXPECT_EQ(fs::file_size(view), uintmax_t(32) << 20);
 }
 
 TEST(TableArchive, UnpackingGivesTheWindowItsTurnEveryFewFiles)
@@ -706,7 +701,7 @@ TEST_F(ArchiveAndStation, TheArchivesTablesTakeTheStationsNamesWhateverTheirCase
     const fs::path monday = dir.path() / "Monday";
     fs::create_directories(monday);
     const uint64_t backupDigest = DigestTable(MakeTable(monday, "songs.DB", 2)).Digest;
-    EXPECT_EQ(RestoreTableFolder(monday, bases), std::vector<std::string>{"Songs.db"});
+    EXPECT_EQ(RestoreTableFolder(monday, bases).Tables, std::vector<std::string>{"Songs.db"});
     EXPECT_EQ(DigestTable(bases / "Songs.db").Digest, backupDigest);
     EXPECT_EQ(FolderFiles(bases).size(), 3u);
 }
@@ -815,7 +810,7 @@ TEST(TableArchive, ADailyBackupIsRestoredWholeOrRefused)
     const fs::path songs = MakeTable(bases, "BaseSong.db", 1);
     const fs::path later = MakeTable(bases, "Later.db", 1);
     EXPECT_TRUE(CheckTableFolder(monday).empty());
-    EXPECT_EQ(RestoreTableFolder(monday, bases), (std::vector<std::string>{"BaseSong.db"}));
+    EXPECT_EQ(RestoreTableFolder(monday, bases).Tables, (std::vector<std::string>{"BaseSong.db"}));
     EXPECT_EQ(PxlibRecords(songs), 4 * RowsPerStatement);
     EXPECT_EQ(PxlibRecords(later), RowsPerStatement);
 
@@ -868,15 +863,341 @@ TEST_F(ArchivedPair, ATableThatCannotBeReplacedPutsTheOthersBack)
 
 TEST_F(ArchivedPair, ATableHeldByAWriterIsNotReplaced)
 {
-    // Another program holds the second table's writer lock through the whole restore.
+    // Another program holds the second table's writer lock through the whole restore: the
+    // refusal names the table as the folder has it.
     HeldWriter studio(second);
     ASSERT_TRUE(studio.held());
     const int wait = paradox::DefaultLockTimeoutMs();
     paradox::SetDefaultLockTimeoutMs(300);
-    EXPECT_THROW(RestoreTableArchive(zip, bases), EArchiveError);
+    try {
+        RestoreTableArchive(zip, bases);
+        ADD_FAILURE() << "restored";
+    } catch (const EArchiveError& failure) {
+        EXPECT_EQ(failure.message(), "Таблица «BaseSong.db» занята другой программой");
+    }
     paradox::SetDefaultLockTimeoutMs(wait);
     EXPECT_EQ(DigestTable(first).Digest, firstBefore);
     EXPECT_EQ(DigestTable(second).Digest, secondBefore);
+}
+
+// The process's file changes while it lives: each counted; the change numbered `failAt` (and,
+// with `failAfter`, every one after it: a disk gone) raises `fault` in its place. `placed`
+// runs once a file is put under a name; `canExchange` false plays a file system that cannot
+// swap two names.
+class FaultyFiles final : public paradox::ForwardingFiles {
+public:
+    FaultyFiles() { paradox::SetDefaultFiles(this); }
+    ~FaultyFiles() override { paradox::SetDefaultFiles(nullptr); }
+    FaultyFiles(const FaultyFiles&) = delete;
+    FaultyFiles& operator=(const FaultyFiles&) = delete;
+
+    int failAt = -1;
+    bool failAfter = false;
+    std::function<void()> fault;
+    bool canExchange = true;
+    std::function<void(const fs::path& name)> placed;
+    bool fired = false;
+
+    void Write(int fd, const void* data, size_t size, uint64_t offset) override
+    {
+        Step();
+        ForwardingFiles::Write(fd, data, size, offset);
+    }
+    void Sync(int fd) override
+    {
+        Step();
+        ForwardingFiles::Sync(fd);
+    }
+    void Truncate(int fd, uint64_t size) override
+    {
+        Step();
+        ForwardingFiles::Truncate(fd, size);
+    }
+    void Remove(const fs::path& file) override
+    {
+        Step();
+        ForwardingFiles::Remove(file);
+    }
+    void Rename(const fs::path& from, const fs::path& to) override
+    {
+        Step();
+        ForwardingFiles::Rename(from, to);
+        if (placed)
+            placed(to);
+    }
+    bool Exchange(const fs::path& a, const fs::path& b) override
+    {
+        if (!canExchange)
+            return false;
+        Step();
+        const bool done = ForwardingFiles::Exchange(a, b);
+        if (done && placed)
+            placed(b);
+        return done;
+    }
+    void SyncFolder(const fs::path& folder) override
+    {
+        Step();
+        ForwardingFiles::SyncFolder(folder);
+    }
+
+private:
+    void Step()
+    {
+        const int change = changes_++;
+        if (failAt < 0 || change < failAt || (change > failAt && !failAfter))
+            return;
+        fired = true;
+        fault();
+    }
+    int changes_ = 0;
+};
+
+// A station of three tables and an archive of them, made before the station's tables changed.
+struct StationOfThree {
+    StationOfThree()
+    {
+        fs::create_directories(bases);
+        std::vector<fs::path> files;
+        for (const std::string& name : Names)
+            files.push_back(MakeTable(bases, name, 2));
+        WriteTableArchive(files, zip);
+        archived = Digests();
+        for (const fs::path& file : files)
+            AppendRows(file, 9);
+        own = Digests();
+    }
+    std::vector<uint64_t> Digests() const
+    {
+        std::vector<uint64_t> digests;
+        for (const std::string& name : Names)
+            digests.push_back(DigestTable(bases / name).Digest);
+        return digests;
+    }
+    // What the station's folder holds, files and folders.
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(bases))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    const std::vector<std::string> Names = {"T1.DB", "T2.DB", "T3.DB"};
+    TempFolder dir;
+    fs::path bases = dir.path() / "Bases";
+    fs::path zip = dir.path() / "ZM.zip";
+    std::vector<uint64_t> archived, own;
+};
+
+// Once T2.DB is in place, another program (a real second process) puts another table under the
+// name T3.DB, as a rebuild or another restore does: the restore stops and says so in Russian,
+// the station has its own T1.DB and T2.DB again beside the other program's T3.DB, and nothing
+// of the restore is left behind; also on a file system that cannot exchange two names.
+TEST(TableArchive, ATableAnotherProgramReplacesMidRestoreUndoesTheRestore)
+{
+    for (const bool canExchange : {true, false}) {
+        SCOPED_TRACE(canExchange ? "exchanged" : "stepped aside");
+        StationOfThree station;
+        const fs::path other = MakeTable(station.dir.path(), "Other.db", 5);
+        const uint64_t otherDigest = DigestTable(other).Digest;
+        HandshakeChild renamer([&](HandshakeChild& self) {
+            if (!self.Hear())
+                return 0;  // never asked
+            const bool renamed = ::rename(other.c_str(), (station.bases / "T3.DB").c_str()) == 0;
+            return self.Tell('r') && renamed ? 0 : 1;
+        });
+        bool asked = false;
+        std::string told;
+        {
+            FaultyFiles files;
+            files.canExchange = canExchange;
+            files.placed = [&](const fs::path& name) {
+                if (asked || name != station.bases / "T2.DB")
+                    return;
+                asked = true;
+                EXPECT_TRUE(renamer.Tell('g'));
+                EXPECT_TRUE(renamer.Hear());
+            };
+            try {
+                RestoreTableArchive(station.zip, station.bases);
+            } catch (const EArchiveError& failure) {
+                told = failure.message();
+            }
+        }
+        EXPECT_EQ(renamer.Wait(), 0);
+        EXPECT_TRUE(asked) << "T2.DB was not put in place through the file layer";
+        EXPECT_EQ(told,
+                  "Таблица «T3.DB» заменена другой программой во время восстановления\n"
+                  "Базы оставлены прежними.");
+        const std::vector<uint64_t> digests = station.Digests();
+        EXPECT_EQ(digests[0], station.own[0]);
+        EXPECT_EQ(digests[1], station.own[1]);
+        EXPECT_EQ(digests[2], otherDigest);
+        EXPECT_EQ(station.Entries(), station.Names);
+    }
+}
+
+struct TFault {
+    const char* what;
+    std::function<void()> raise;
+    const char* told;  // how the message gives the cause
+};
+
+// Where the message says the station's file of `table` was kept; empty where it says nothing.
+fs::path KeptFile(const std::string& told, const std::string& table)
+{
+    const std::string line = "«" + table + "»: ";
+    const std::string where = "; прежний файл: ";
+    const size_t start = told.find(line);
+    const size_t at = start == std::string::npos ? start : told.find(where, start);
+    if (at == std::string::npos)
+        return {};
+    const size_t end = told.find('\n', at);
+    return told.substr(at + where.size(),
+                       end == std::string::npos ? std::string::npos : end - at - where.size());
+}
+
+// A failure at each change of files the restore makes, in turn, until one goes through: a full
+// disk, no rights, no descriptors or no memory, at that change alone or at every one from it
+// on (a disk gone). The restore goes through whole, or tells in Russian what failed with its
+// cause and leaves every table as the station had it; a station table it cannot put back is
+// never lost: the message says where it was kept.
+TEST(TableArchive, AFailureAtAnyStepOfTheMoveLeavesTheStationWholeOrRestored)
+{
+    const TFault faults[] = {
+        {"a full disk",
+         [] { throw EInOutError("injected: no space left", TFailureCause::DiskFull); },
+         "на диске нет места"},
+        {"no rights",
+         [] { throw EInOutError("injected: permission denied", TFailureCause::NoAccess); },
+         "нет доступа"},
+        {"no descriptors",
+         [] { throw std::system_error(EMFILE, std::generic_category(), "injected"); },
+         "дескрипторов"},
+        {"no memory", [] { throw std::bad_alloc(); }, "памяти"},
+    };
+    for (const bool after : {false, true}) {
+        for (const TFault& fault : faults) {
+            int step = 0;
+            for (;; ++step) {
+                SCOPED_TRACE(std::string(fault.what) + (after ? " from" : " at") + " change " +
+                             std::to_string(step));
+                StationOfThree station;
+                std::optional<std::string> told;
+                bool fired = false;
+                {
+                    FaultyFiles files;
+                    files.failAt = step;
+                    files.failAfter = after;
+                    files.fault = fault.raise;
+                    try {
+                        RestoreTableArchive(station.zip, station.bases);
+                    } catch (const EArchiveError& failure) {
+                        told = failure.message();
+                    }
+                    fired = files.fired;
+                }
+                if (!fired) {
+                    EXPECT_FALSE(told) << *told;
+                    EXPECT_EQ(station.Digests(), station.archived);
+                    EXPECT_EQ(station.Entries(), station.Names);
+                    break;
+                }
+                ASSERT_TRUE(told);
+                for (const char* english : {"injected", "bad_alloc", "cannot", "No such"})
+                    EXPECT_EQ(told->find(english), std::string::npos) << *told;
+                EXPECT_NE(told->find(fault.told), std::string::npos) << *told;
+                if (!after) {
+                    EXPECT_NE(told->find("\nБазы оставлены прежними."), std::string::npos) << *told;
+                    EXPECT_EQ(station.Digests(), station.own);
+                    EXPECT_EQ(station.Entries(), station.Names);
+                    continue;
+                }
+                const std::vector<uint64_t> digests = station.Digests();
+                for (size_t i = 0; i < station.Names.size(); ++i) {
+                    if (digests[i] == station.own[i])
+                        continue;
+                    const fs::path kept = KeptFile(*told, station.Names[i]);
+                    ASSERT_FALSE(kept.empty()) << station.Names[i] << " lost: " << *told;
+                    EXPECT_EQ(DigestTable(kept).Digest, station.own[i]) << *told;
+                }
+            }
+            EXPECT_GE(step, 4) << "every table's move and the folder's sync failed once";
+        }
+    }
+}
+
+// What the caller does once the files are in place (the prices' rate put back) runs while no
+// other program can write the tables; a failure there undoes the restore.
+TEST(TableArchive, WhatRunsOnceTheTablesAreInPlaceRunsHeldAndItsFailureUndoesTheRestore)
+{
+    StationOfThree station;
+    bool ran = false;
+    try {
+        RestoreTableArchive(
+            station.zip, station.bases, {}, {}, {}, [&](const TArchiveRestore& restored) {
+                ran = true;
+                EXPECT_EQ(restored.Tables, station.Names);
+                EXPECT_EQ(station.Digests(), station.archived);
+                for (const std::string& name : station.Names)
+                    EXPECT_TRUE(paradox::HeldByAnother(station.bases / name)) << name;
+                throw EInOutError("injected", TFailureCause::DiskFull);
+            });
+        ADD_FAILURE() << "restored";
+    } catch (const EArchiveError& failure) {
+        EXPECT_EQ(failure.message(),
+                  "Восстановление прервано: на диске нет места\nБазы оставлены прежними.");
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(station.Digests(), station.own);
+    EXPECT_EQ(station.Entries(), station.Names);
+
+    RestoreTableArchive(station.zip, station.bases, {}, {}, {}, [](const TArchiveRestore&) {});
+    EXPECT_EQ(station.Digests(), station.archived);
+    for (const std::string& name : station.Names)
+        EXPECT_FALSE(paradox::HeldByAnother(station.bases / name)) << name;
+}
+
+// Two staff restore two archives into one station at once, the first (a real second process)
+// stopped after its first table is in place until the second has its answer: the second is
+// refused, naming a table the first holds, and the first goes through whole.
+TEST(TableArchive, TwoRestoresAtOnceLeaveOneWholeRestore)
+{
+    StationOfThree station;
+    const fs::path second = station.dir.path() / "Second.zip";
+    WriteTableArchive({station.bases / "T1.DB", station.bases / "T2.DB", station.bases / "T3.DB"},
+                      second);
+    HandshakeChild first([&](HandshakeChild& self) {
+        FaultyFiles files;
+        bool told = false;
+        files.placed = [&](const fs::path&) {
+            if (told)
+                return;
+            told = true;
+            if (!self.Tell('p') || !self.Hear())
+                ::_exit(2);
+        };
+        RestoreTableArchive(station.zip, station.bases);
+        return 0;
+    });
+    ASSERT_TRUE(first.Hear()) << "the first restore put a table in place";
+    std::string told;
+    const int wait = paradox::DefaultLockTimeoutMs();
+    paradox::SetDefaultLockTimeoutMs(300);
+    try {
+        RestoreTableArchive(second, station.bases);
+    } catch (const EArchiveError& failure) {
+        told = failure.message();
+    }
+    paradox::SetDefaultLockTimeoutMs(wait);
+    EXPECT_TRUE(first.Tell('g'));
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(told.rfind("Таблица «T", 0), 0u) << told;
+    EXPECT_NE(told.find("» занята другой программой"), std::string::npos) << told;
+    EXPECT_EQ(station.Digests(), station.archived);
+    EXPECT_EQ(station.Entries(), station.Names);
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ TPricesHold::TPricesHold(paradox::FileLayer* files)
     options.files = files;
     table_ = paradox::ParadoxTable::Open(PricesTablePath(), options);
     table_->HoldWriter();
+    // A restore that replaced the table while this one waited: the hold goes on to the table
+    // the name holds now, as the restore left it with its rate.
+    table_->RefreshIfChanged();
 }
 
 TPricesHold::~TPricesHold()

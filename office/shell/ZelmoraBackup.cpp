@@ -1,11 +1,17 @@
 #include "office/shell/ZelmoraBackup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "office/shell/ExchangeRate.h"
 #include "office/shell/OfficeSettings.h"
@@ -94,23 +100,93 @@ void PutValue(TIniFile& ini, const char* section, const std::string& key,
         ini.DeleteKey(section, key);
 }
 
-// Puts the record of the weekday `dayName` into the two inis: the restore window offers a
-// weekday folder by its key in ZM.ini. False, with the failure named, when an ini cannot be
-// written.
-bool PutDayRecord(const fs::path& bases, const fs::path& day, const std::string& dayName,
-                  const TDayRecord& record, TBackupResult& result)
+// The record's key in ZM.ini, by which the restore window offers a weekday folder.
+bool OfferDay(const fs::path& bases, const std::string& dayName,
+              const std::optional<std::string>& made, TBackupResult& result)
 {
     return RecordIn(bases / "ZM.ini", result,
-                    [&](TIniFile& ini) { PutValue(ini, "Backup", dayName, record.Made); }) &&
-           RecordIn(day / BackupIniName, result, [&](TIniFile& ini) {
-               ini.BeginUpdate();
-               PutValue(ini, "Backup", "Date", record.Date);
-               PutValue(ini, "Backup", "Time", record.Time);
-               ini.EndUpdate();
-           });
+                    [&](TIniFile& ini) { PutValue(ini, "Backup", dayName, made); });
+}
+
+// "Date" and "Time" of the weekday folder's Backup.ini.
+bool DescribeDay(const fs::path& day, const TDayRecord& record, TBackupResult& result)
+{
+    return RecordIn(day / BackupIniName, result, [&](TIniFile& ini) {
+        ini.BeginUpdate();
+        PutValue(ini, "Backup", "Date", record.Date);
+        PutValue(ini, "Backup", "Time", record.Time);
+        ini.EndUpdate();
+    });
+}
+
+// Puts the record of the weekday `dayName` into the two inis: the key that offers the folder
+// goes first when the record goes and comes last when it comes. A removal that fails half-way
+// offers the folder again as `previous`, the record as it stood. False, with the failure
+// named, when an ini cannot be written.
+bool PutDayRecord(const fs::path& bases, const fs::path& day, const std::string& dayName,
+                  const TDayRecord& record, const TDayRecord& previous, TBackupResult& result)
+{
+    if (record.Made)
+        return DescribeDay(day, record, result) && OfferDay(bases, dayName, record.Made, result);
+    if (!OfferDay(bases, dayName, record.Made, result))
+        return false;
+    if (DescribeDay(day, record, result))
+        return true;
+    OfferDay(bases, dayName, previous.Made, result);
+    return false;
+}
+
+// Whether ZM.ini offers the weekday as `record` does.
+bool RecordStands(const fs::path& bases, const std::string& dayName, const TDayRecord& record)
+{
+    TIniFile zm(bases / "ZM.ini");
+    return ValueIn(zm, "Backup", dayName) == record.Made;
 }
 
 } // namespace
+
+TBackupFolderLock::TBackupFolderLock(const fs::path& day, TUse use, int waitMs)
+{
+    const fs::path file = day / BackupLockName;
+    const auto fail = [&](int error) {
+        const TFailureCause cause =
+            error == ELOOP ? TFailureCause::NotAFile : FailureCauseOfErrno(error);
+        throw EInOutError(file.string() + ": " + FileFailureReason(error), cause, BackupLockName);
+    };
+    constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    fd_.reset(::open(file.c_str(), O_RDWR | O_CREAT | Flags, 0666));
+    if (!fd_ && use == TUse::Reading && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // A folder this program may not write into: a restore reads it under the lock when
+        // there is one; where there is none, no backup of this user writes there either.
+        fd_.reset(::open(file.c_str(), O_RDONLY | Flags));
+        if (!fd_ && errno == ENOENT)
+            return;
+    }
+    if (!fd_)
+        fail(errno);
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0)
+        fail(errno);
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError(file.string() + ": не обычный файл", TFailureCause::NotAFile,
+                          BackupLockName);
+    struct flock lock {};
+    lock.l_type = use == TUse::Writing ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto pause = std::chrono::milliseconds(1);
+    while (::fcntl(fd_.get(), F_OFD_SETLK, &lock) != 0) {
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            fail(errno);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            throw EInOutError("Папка " + day.string() + " занята другим рабочим местом",
+                              TFailureCause::Locked, BackupLockName);
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
 
 TBackupResult BackupTables(const std::function<void()>& step)
 {
@@ -130,11 +206,25 @@ TBackupResult BackupTables(const std::function<void()>& step)
     result.Done = true;
     const fs::path basesOnDisk = ResolveStoredPath(bases);
     const fs::path dayOnDisk = ResolveStoredPath(result.Folder);
+    // A restore that takes this folder's copies finishes first, and none starts before the
+    // run has recorded what it made.
+    std::optional<TBackupFolderLock> lock;
+    try {
+        lock.emplace(dayOnDisk, TBackupFolderLock::TUse::Writing, BackupFolderWaitMs);
+    } catch (const std::exception& failure) {
+        result.Failed.push_back(
+            "Папка копии: " +
+            (FailureCauseOf(failure) == TFailureCause::Locked
+                 ? std::string("из неё восстанавливаются базы на другом рабочем месте")
+                 : FailureText(failure)));
+        ReportFailed(result);
+        return result;
+    }
     // The weekday's record goes before any copy is replaced: a run cut off or missing a table
     // leaves the folder mixing this run's copies with older ones, the whole state of no day,
     // which the restore must not offer. It comes back once every table is copied; the previous
     // one when no copy was replaced. A record that cannot go stops the run with the previous
-    // copies whole.
+    // copies whole and offered.
     TDayRecord previous;
     {
         TIniFile zm(basesOnDisk / "ZM.ini");
@@ -142,7 +232,8 @@ TBackupResult BackupTables(const std::function<void()>& step)
         previous = {ValueIn(zm, "Backup", dayName), ValueIn(day, "Backup", "Date"),
                     ValueIn(day, "Backup", "Time")};
     }
-    if (!PutDayRecord(basesOnDisk, dayOnDisk, dayName, {}, result)) {
+    if (!PutDayRecord(basesOnDisk, dayOnDisk, dayName, {}, previous, result)) {
+        result.PreviousRecordLost = !RecordStands(basesOnDisk, dayName, previous);
         ReportFailed(result);
         return result;
     }
@@ -183,11 +274,16 @@ TBackupResult BackupTables(const std::function<void()>& step)
         });
     RecordIn(basesOnDisk / "ZM.ini", result,
              [&](TIniFile& ini) { ini.WriteString("Setting", "VesionInfo", MainVersion.Text); });
-    if (result.Failed.empty())
+    if (result.Failed.empty()) {
         PutDayRecord(basesOnDisk, dayOnDisk, dayName,
-                     {DateTimeToStr(now), DateToStr(DateOf(now)), TimeToStr(now)}, result);
-    else if (result.Copied == 0)
-        PutDayRecord(basesOnDisk, dayOnDisk, dayName, previous, result);
+                     {DateTimeToStr(now), DateToStr(DateOf(now)), TimeToStr(now)}, {}, result);
+    } else if (result.Copied == 0) {
+        // Nothing was replaced: the previous backup is whole and offered again, also when its
+        // description cannot be written back.
+        if (!PutDayRecord(basesOnDisk, dayOnDisk, dayName, previous, {}, result))
+            OfferDay(basesOnDisk, dayName, previous.Made, result);
+        result.PreviousRecordLost = !RecordStands(basesOnDisk, dayName, previous);
+    }
     ReportFailed(result);
     result.Recorded = result.Failed.empty();
     return result;
@@ -200,9 +296,15 @@ std::string BackupFailureText(const TBackupResult& result)
     std::string text = "Резервная копия баз в папку " + result.Folder + " не сделана целиком:";
     for (const std::string& failed : result.Failed)
         text += "\r" + failed;
-    text += result.Copied > 0 ? "\rЭта копия не будет предложена для восстановления, пока "
-                                "резервное копирование не пройдёт целиком."
-                              : "\rПрежняя копия в этой папке не тронута.";
+    if (result.Copied > 0)
+        return text +
+               "\rЭта копия не будет предложена для восстановления, пока резервное копирование "
+               "не пройдёт целиком.";
+    text += "\rПрежняя копия в этой папке не тронута.";
+    if (result.PreviousRecordLost)
+        text +=
+            " Её запись о копировании не восстановлена, поэтому она не будет предложена для "
+            "восстановления, пока резервное копирование не пройдёт целиком.";
     return text;
 }
 

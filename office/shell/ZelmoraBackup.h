@@ -7,12 +7,14 @@
 // and serves the archive switches of the command line. The archive itself belongs to the
 // archive window, reached through a hook.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/UniqueFd.h"
 
 struct TBackupResult {
     // False when nothing was copied: no database folder, or a backup folder that could not
@@ -24,6 +26,9 @@ struct TBackupResult {
     // True when every table was copied and the backup was recorded in "Backup.ini" and in
     // ZM.ini.
     bool Recorded = false;
+    // Nothing was copied, but the previous backup's record could not be put back: its copies
+    // are whole and no longer offered for a restore.
+    bool PreviousRecordLost = false;
 };
 
 // Copies every table file of the database folder into today's weekday folder and, when every
@@ -31,9 +36,11 @@ struct TBackupResult {
 // folder. `step` runs before each table is copied (the launcher's help line grows a dot). A
 // table that cannot be copied keeps its previous copy and the others are still copied, but the
 // weekday then holds no whole backup: its record is gone, so that the restore does not offer
-// it, unless no copy was replaced (the previous record stays then). A record that cannot be
-// removed stops the backup before any copy. The settings a copy carries (CopyCarrying) go into
-// "Backup.ini" with it.
+// it, unless no copy was replaced (the previous record is put back then). A record that cannot
+// be removed stops the backup before any copy, with the record as it was. The settings a copy
+// carries (CopyCarrying) go into "Backup.ini" with it. The whole run holds the weekday folder's
+// lock (TBackupFolderLock), waiting BackupFolderWaitMs at most for a restore that takes copies
+// from it.
 TBackupResult BackupTables(const std::function<void()>& step);
 
 // What to tell the staff of a backup that was not made whole: the folder, everything not
@@ -46,6 +53,29 @@ std::string BackupFailureText(const TBackupResult& result);
 inline constexpr const char* BackupIniName = "Backup.ini";
 // Its section of the settings the copies carry (those of AdvCost's prices).
 inline constexpr const char* BackupSettingsSection = "Settings";
+
+// The lock between processes over a weekday folder ("Backup.lock" in it, an open-file lock of
+// the whole file): a backup writes into the folder under it, and a restore takes the folder's
+// copies, its settings and its record under it, so that a restore never takes copies a backup
+// is replacing, and what it takes belongs to one backup. It goes with the object, or with the
+// process.
+inline constexpr const char* BackupLockName = "Backup.lock";
+// How long a backup waits for the restores that take copies from its folder.
+inline constexpr int BackupFolderWaitMs = 30000;
+class TBackupFolderLock {
+public:
+    enum class TUse {
+        Writing,  // a backup: no other backup, no restore
+        Reading   // a restore: any number of restores, no backup
+    };
+    // Waits up to `waitMs` while another holds the folder otherwise. Throws EInOutError: cause
+    // Locked when the wait runs out, NotAFile when something other than a file has the lock's
+    // name, the system's cause when it cannot be made or opened.
+    TBackupFolderLock(const std::filesystem::path& day, TUse use, int waitMs);
+
+private:
+    UniqueFd fd_;
+};
 
 // Where the archive check stands after reading "LastBackupBases" of ZM.ini.
 struct TArchiveState {

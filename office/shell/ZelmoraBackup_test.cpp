@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,6 +18,7 @@
 #include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/LockingChild.h"
 #include "shared/Engine.h"
 #include "shared/station/DataBase.h"
@@ -176,6 +179,52 @@ TEST_F(BackupTest, ADayWithoutAWholeBackupIsNotTakenAsBackedUp)
                          Date());
         EXPECT_EQ(TIniFile(Bases() / "ZM.ini").ReadString("Backup", dayName, ""),
                   DateTimeToStr(Now()));
+    }
+}
+
+// A disk so full that no table can be copied and Backup.ini cannot be written again, while
+// ZM.ini, a few bytes smaller without the weekday's key, still can: a real second process whose
+// files cannot grow past a given size. The run takes the key away first and puts it back when
+// Backup.ini cannot follow, so the previous backup, whose copies it never touched, is still
+// offered for a restore, as the message says; where not even the key can come back, the
+// message says that the copy is not offered.
+TEST_F(BackupTest, OnAFullDiskThePreviousBackupStaysOfferedAsTold)
+{
+    const std::string dayName = DayName(DayOfWeekMon0(Date()));
+    const fs::path zmIni = Bases() / "ZM.ini";
+    const fs::path withoutKey = station.home.path() / "without-key.ini";
+    const struct {
+        const char* what;
+        bool keyComesBack;
+    } cases[] = {{"ZM.ini takes its old size", true}, {"ZM.ini takes no byte more", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(BackupTables({}).Recorded);
+        {
+            TIniFile(zmIni).WriteString("Backup", dayName, "the previous backup");
+            TIniFile(DayFolder() / BackupIniName)
+                .WriteString("Backup", "Note", std::string(400, 'x'));
+        }
+        fs::copy_file(zmIni, withoutKey, fs::copy_options::overwrite_existing);
+        TIniFile(withoutKey).DeleteKey("Backup", dayName);
+        const rlim_t most = c.keyComesBack ? fs::file_size(zmIni) : fs::file_size(withoutKey);
+        const std::string told = OutputOfChildProcess([most] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{most, most};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const TBackupResult result = BackupTables({});
+            return result.Copied == 0 ? BackupFailureText(result) : std::string("copied");
+        });
+        EXPECT_NE(told.find("Прежняя копия в этой папке не тронута."), std::string::npos) << told;
+        TIniFile zm(zmIni);
+        if (c.keyComesBack) {
+            EXPECT_EQ(zm.ReadString("Backup", dayName, ""), "the previous backup");
+            EXPECT_EQ(told.find("не будет предложена"), std::string::npos) << told;
+        } else {
+            EXPECT_FALSE(zm.ValueExists("Backup", dayName));
+            EXPECT_NE(told.find("не будет предложена для восстановления"), std::string::npos)
+                << told;
+        }
     }
 }
 
