@@ -203,7 +203,7 @@ void TAClient::SBSaveClick()
         LibraryMessage("Не указано краткое наименование клиента");
         return;
     }
-    if (CBPayList->currentIndex() < 0 && !LibraryConfirm("Cетка расценок не указана. Продолжить?"))
+    if (CBPayList->currentIndex() < 0 && !LibraryConfirm("Сетка расценок не указана. Продолжить?"))
         return;
     input.Name = S(EName->text());
     input.FIO = S(EFIO->text());

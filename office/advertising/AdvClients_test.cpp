@@ -355,7 +355,7 @@ TEST_F(ClientCardTest, ACardWritesOnlyWhatTheUserChose)
         ASSERT_EQ(station.dialogs.asked().size(), asked ? 1u : 0u);
         if (asked) {
             EXPECT_EQ(station.dialogs.asked()[0].message.text,
-                      "Cетка расценок не указана. Продолжить?");
+                      "Сетка расценок не указана. Продолжить?");
         }
         EXPECT_EQ(card.result(), QDialog::Accepted);
         EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FPhone, FPayTable, FAgent, FDiscount"),
