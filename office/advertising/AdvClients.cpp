@@ -166,7 +166,8 @@ void TAClient::LoadInfo(const TAdvClientRec& record)
         ESName->setText(Q(record.ShortName));
         EName->setText(Q(record.Name));
         EFIO->setText(Q(record.FIO));
-        EAddres->setText(Q(record.Addr));
+        // An address longer than the field takes shows whole and is kept unless changed.
+        ShowStoredText(*EAddres, Q(record.Addr));
         EPhone->setText(Q(record.Phone));
         EFAX->setText(Q(record.Fax));
         EComment->setText(Q(record.Comment));
@@ -207,7 +208,7 @@ void TAClient::SBSaveClick()
         return;
     input.Name = S(EName->text());
     input.FIO = S(EFIO->text());
-    input.Addr = S(EAddres->text());
+    input.Addr = S(StoredText(*EAddres));
     input.Phone = S(EPhone->text());
     input.Fax = S(EFAX->text());
     input.Comment = S(EComment->text());
