@@ -1,5 +1,6 @@
 // The demo station's language files (scripts/demo) load and carry the texts the shared
-// dialogs need.
+// dialogs need; neither they nor the programs' built-in texts write a Russian word with Latin
+// letters.
 #include "shared/ZMLanguage.h"
 
 #include "platform/rtl/Text.h"
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <vector>
+
+#include <QString>
 
 namespace {
 
@@ -50,4 +55,78 @@ TEST(DemoLanguage, FilesCarryTheConstantsAndDialogTexts)
         EXPECT_EQ(dialogs.asked()[1].message.text, "Не удалось создать папку\r\n/srv/music");
         unsetenv("ZM_HOME");
     }
+}
+
+namespace {
+
+// Words of the file that mix Cyrillic and Latin letters ("Cетка" with a Latin "C"), each as
+// "file:line: word". An escape ("\rГде") or a format mark ("%sпапка") parts two words.
+std::vector<std::string> MixedWords(const std::filesystem::path& file)
+{
+    // Typed so on purpose: the Ukrainian "під" as keyboards without its letter give it, and
+    // the tables of the letters of both alphabets.
+    static const std::set<QString> intended = {
+        "ПIД", "пiд", "abcdefghijklmnopqrstuvwxyzабвгдеёжзийклмнопрстуфхцчшщъыьэюяієїґ",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯІЄЇҐ"};
+    const QString text = QString::fromUtf8(ReadWholeFile(file));
+    std::vector<std::string> found;
+    int line = 1;
+    QString word;
+    const auto endWord = [&] {
+        bool cyrillic = false;
+        bool latin = false;
+        for (const QChar c : word) {
+            cyrillic = cyrillic || c.script() == QChar::Script_Cyrillic;
+            latin = latin || c.script() == QChar::Script_Latin;
+        }
+        if (cyrillic && latin && !intended.contains(word))
+            found.push_back(file.string() + ":" + std::to_string(line) + ": " + word.toStdString());
+        word.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isLetter()) {
+            word += c;
+            continue;
+        }
+        endWord();
+        if (c == '\\') {
+            ++i;
+        } else if (c == '%') {
+            while (i + 1 < text.size() &&
+                   (text[i + 1].isDigit() || QString("-.:*").contains(text[i + 1])))
+                ++i;
+            ++i;
+        } else if (c == '\n') {
+            ++line;
+        }
+    }
+    endWord();
+    return found;
+}
+
+}  // namespace
+
+// The texts the programs show, in their sources (the built-in texts of every language key
+// among them) and in the shipped language files.
+TEST(DemoLanguage, NoRussianWordIsWrittenWithLatinLetters)
+{
+    std::vector<std::string> found;
+    const auto check = [&](const std::filesystem::path& file) {
+        const std::vector<std::string> mixed = MixedWords(file);
+        found.insert(found.end(), mixed.begin(), mixed.end());
+    };
+    for (const char* folder : {"platform", "shared", "office", "studio", "tablefix", "tools"})
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(SourceTreeFolder() / folder)) {
+            const std::string name = entry.path().filename().string();
+            const std::string ext = entry.path().extension().string();
+            if ((ext == ".cpp" || ext == ".h") && name.find("_test.") == std::string::npos &&
+                name.find("_bench.") == std::string::npos)
+                check(entry.path());
+        }
+    for (const auto& entry : std::filesystem::directory_iterator(DemoFolder))
+        if (entry.path().extension() == ".lng")
+            check(entry.path());
+    EXPECT_EQ(found, std::vector<std::string>{});
 }

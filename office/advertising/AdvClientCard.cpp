@@ -92,7 +92,9 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
         result.error = "Не указано краткое наименование клиента";
         return result;
     }
-    if (!PhoneTextOk(input.Phone) || !PhoneTextOk(input.Fax)) {
+    // Numbers are checked as typed: one stored as it stands (by another program) is kept.
+    if ((input.Phone != record.Phone && !PhoneTextOk(input.Phone)) ||
+        (input.Fax != record.Fax && !PhoneTextOk(input.Fax))) {
         result.error = "В номерах телефона и факса допустимы только цифры, пробелы, скобки и дефис";
         return result;
     }

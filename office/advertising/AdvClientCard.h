@@ -42,9 +42,9 @@ struct TClientSaveResult {
 // client, whose row is appended). Of an existing client only the fields the user changed are
 // written, and `record` takes the row as it is then stored (RowMerge.h; with Check, fields
 // another workplace changed too give conflicts and nothing is written).
-// Refused, with the message, when the short name is empty, a phone or fax holds other than
-// digits, blanks, "(", ")" and "-", another client has the name in any case, the edited
-// client's row is gone, or, with `createDir`, the name cannot be a folder name (a path, a
+// Refused, with the message, when the short name is empty, a phone or fax the user changed
+// holds other than digits, blanks, "(", ")" and "-", another client has the name in any case, the
+// edited client's row is gone, or, with `createDir`, the name cannot be a folder name (a path, a
 // control character, too long). A renamed client's AdvOrder and AdvRoll rows take the new
 // name, all or nothing: a table another workplace holds throws (EDatabaseError naming it)
 // before anything is written, and `record` stays as it was. With `createDir` the folder of the

@@ -166,7 +166,8 @@ void TAClient::LoadInfo(const TAdvClientRec& record)
         ESName->setText(Q(record.ShortName));
         EName->setText(Q(record.Name));
         EFIO->setText(Q(record.FIO));
-        EAddres->setText(Q(record.Addr));
+        // An address longer than the field takes shows whole and is kept unless changed.
+        ShowStoredText(*EAddres, Q(record.Addr));
         EPhone->setText(Q(record.Phone));
         EFAX->setText(Q(record.Fax));
         EComment->setText(Q(record.Comment));
@@ -203,11 +204,11 @@ void TAClient::SBSaveClick()
         LibraryMessage("Не указано краткое наименование клиента");
         return;
     }
-    if (CBPayList->currentIndex() < 0 && !LibraryConfirm("Cетка расценок не указана. Продолжить?"))
+    if (CBPayList->currentIndex() < 0 && !LibraryConfirm("Сетка расценок не указана. Продолжить?"))
         return;
     input.Name = S(EName->text());
     input.FIO = S(EFIO->text());
-    input.Addr = S(EAddres->text());
+    input.Addr = S(StoredText(*EAddres));
     input.Phone = S(EPhone->text());
     input.Fax = S(EFAX->text());
     input.Comment = S(EComment->text());

@@ -17,6 +17,7 @@
 #include "office/shell/OfficeLockWaitInForce.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Table.h"
+#include "platform/rtl/Text.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
@@ -355,7 +356,7 @@ TEST_F(ClientCardTest, ACardWritesOnlyWhatTheUserChose)
         ASSERT_EQ(station.dialogs.asked().size(), asked ? 1u : 0u);
         if (asked) {
             EXPECT_EQ(station.dialogs.asked()[0].message.text,
-                      "Cетка расценок не указана. Продолжить?");
+                      "Сетка расценок не указана. Продолжить?");
         }
         EXPECT_EQ(card.result(), QDialog::Accepted);
         EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FPhone, FPayTable, FAgent, FDiscount"),
@@ -363,6 +364,34 @@ TEST_F(ClientCardTest, ACardWritesOnlyWhatTheUserChose)
                                                        std::string(c.written),
                                                        std::string("Сидоров"), 150.0}}));
     }
+}
+
+// A client whose address is longer than the card's field takes, and whose phone and fax hold
+// characters the card would not take typed (as another program stored them): the card shows
+// the address whole, and a save of the comment alone writes the comment and keeps the rest.
+TEST_F(ClientCardTest, ASaveOfAnotherFieldKeepsWhatTheFieldsCouldNotHaveTaken)
+{
+    const std::string address =
+        "г. Новосибирск, Красный проспект, дом 101, корпус 2, строение 3, офис 405, "
+        "вход со двора";
+    ASSERT_GT(CharCount(address), 80u);
+    ZernoCard zerno(station.AdvFolder());
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvClientTable) + " SET FAddr = '" + address +
+                         "', FPhone = '+7 383 2223344', FFax = '+7 383 2223345'");
+    zerno.lists.SetAllFlags();
+    zerno.lists.Updater();
+    TAClient& card = *zerno.card;
+    card.LoadInfo(*zerno.lists.FindClient("Кофейня Зерно"));
+    EXPECT_EQ(card.EAddres->text().toStdString(), address);
+    card.EComment->setText(QString::fromUtf8("Оплата по безналу"));
+    station.dialogs.clear();
+    station.dialogs.Answer(mrYes);  // no price grid: go on without one
+    card.SBSaveClick();
+    EXPECT_EQ(card.result(), QDialog::Accepted);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FAddr, FPhone, FFax, FComment"),
+              (std::vector<std::vector<SqlValue>>{{address, std::string("+7 383 2223344"),
+                                                   std::string("+7 383 2223345"),
+                                                   std::string("Оплата по безналу")}}));
 }
 
 // A client another office deleted, or renamed, while its card is open: the save tells that

@@ -537,12 +537,16 @@ TEST_F(AdvMainTest, AnAgentReadAgainShowsInTheListToo)
 }
 
 // An agent whose months and per cent lie outside the card's ranges (none given, above a
-// hundred): the card shows no months and the per cent the agent is paid by (10), and a save of
-// the phone alone keeps both as stored.
+// hundred), and whose address is longer than its field takes: the card shows no months, the
+// per cent the agent is paid by (10) and the whole address, and a save of the phone alone keeps
+// them as stored.
 TEST_F(AdvMainTest, AnAgentsPayTheCardCannotHoldIsKeptBySaving)
 {
+    const std::string address =
+        "г. Екатеринбург, улица Малышева, дом 51, корпус 2, квартира 114, домофон 114";
     ASSERT_EQ(AddAgent("Petrov", EncodeDate(2026, 3, 1)), "");
-    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvAgentTable) + " SET FPayMon = 0, FPayProc = 150");
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvAgentTable) +
+                         " SET FPayMon = 0, FPayProc = 150, FAddres = '" + address + "'");
     TFAdvMain& window = Open();
     window.PC->setCurrentWidget(window.Fr_Agent);
     TFr_Agent& agents = *window.Fr_Agent;
@@ -555,8 +559,9 @@ TEST_F(AdvMainTest, AnAgentsPayTheCardCannotHoldIsKeptBySaving)
     agents.EPhone->setText("333-33-33");
     agents.SBSaveClick();
     EXPECT_TRUE(station.dialogs.asked().empty());
-    EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FPhone, FPayMon, FPayProc")[0],
-              (std::vector<SqlValue>{std::string("333-33-33"), int64_t{0}, int64_t{150}}));
+    EXPECT_EQ(agents.EAddres->text().toStdString(), address);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FPhone, FPayMon, FPayProc, FAddres")[0],
+              (std::vector<SqlValue>{std::string("333-33-33"), int64_t{0}, int64_t{150}, address}));
 }
 
 // "Зарплата за" asks once a click, whether agents were added on the page or not: before any

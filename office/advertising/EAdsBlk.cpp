@@ -46,7 +46,7 @@ QString ModeCaption(size_t mode)
 TEAdsBlkForm::TEAdsBlkForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("EAdsBlkForm");
-    setWindowTitle(QString::fromUtf8("Cозданиre рекламной сетки"));
+    setWindowTitle(QString::fromUtf8("Создание рекламной сетки"));
     SEFirst = NewSpin(this, "SEFirst", 23, 1, 0);
     SELast = NewSpin(this, "SELast", 23, 1, 23);
     SEMinute = NewSpin(this, "SEMinute", 59, 5, 0);

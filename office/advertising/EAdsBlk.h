@@ -1,9 +1,8 @@
 #pragma once
 
-// "Cозданиre рекламной сетки" (the caption as the station's staff know it, Latin letters
-// included): blocks at one minute and second of every hour of a range, on the checked
-// weekdays, with one template, one colour and the special-mode templates. The whole action
-// is written at once or, when a block would not fit, not at all.
+// "Создание рекламной сетки": blocks at one minute and second of every hour of a range, on the
+// checked weekdays, with one template, one colour and the special-mode templates. The whole
+// action is written at once or, when a block would not fit, not at all.
 
 #include <array>
 

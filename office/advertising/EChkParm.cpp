@@ -135,7 +135,7 @@ void TEChkForm::LoadData(const std::string& name)
     EName->setStyleSheet("background: #C0C0C0;");
     EFile->setText(QString::fromStdString(sample.FPath));
     if (IsKind(sample.FPath, ".WAV"))
-        TBFide->setValue(sample.FFide);
+        ShowStoredNumber(*TBFide, sample.FFide);
     ShowStoredNumber(*EDelay, sample.FDelay);
     ShowStoredIndex(*CBMethod, sample.FMethod);
     CBEnable->setChecked(sample.FEnableAdv);
@@ -150,7 +150,7 @@ TSampleRec TEChkForm::Typed() const
     sample.FPath = AnsiUpperCase(TypedSampleText(EFile->text().toStdString()));
     sample.FEnableAdv = kind_ < 2 && CBEnable->isChecked();
     sample.FDelay = StoredNumber(*EDelay);
-    sample.FFide = TBFide->value();
+    sample.FFide = StoredNumber(*TBFide);
     sample.FMethod = StoredIndex(*CBMethod);
     return sample;
 }
@@ -167,7 +167,8 @@ void TEChkForm::Changed()
     LFide->setVisible(wav);
     LTime->setVisible(wav);
     if (wav) {
-        LFide->setText(QString::fromStdString(Format("%3d", {TBFide->value()}) + " %"));
+        // The precision as stored also where the slider cannot reach it.
+        LFide->setText(QString::fromStdString(Format("%3d", {sample.FFide}) + " %"));
         const double seconds = std::min(10.0, GetFileDuration(file.string()));
         LTime->setText(QString::fromStdString(Format("%3.1f с", {seconds})));
     }

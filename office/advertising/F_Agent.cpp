@@ -167,13 +167,15 @@ void TFr_Agent::ListAgentClick()
 
 void TFr_Agent::ShowCard(const TAgentCard& card)
 {
-    EName->setText(QString::fromStdString(card.Name));
+    // Texts longer than their fields take (a name of 64 in a field of 40) show whole and are
+    // kept unless the user changes them.
+    ShowStoredText(*EName, QString::fromStdString(card.Name));
     SetDayEditValue(*DBirth, card.BirthDate);
     SetDayEditValue(*DWork, card.WorkDate);
-    EPhone->setText(QString::fromStdString(card.Phone));
-    EPassport->setText(QString::fromStdString(card.Passport));
-    EAddres->setText(QString::fromStdString(card.Addres));
-    EAdd->setText(QString::fromStdString(card.Added));
+    ShowStoredText(*EPhone, QString::fromStdString(card.Phone));
+    ShowStoredText(*EPassport, QString::fromStdString(card.Passport));
+    ShowStoredText(*EAddres, QString::fromStdString(card.Addres));
+    ShowStoredText(*EAdd, QString::fromStdString(card.Added));
     ShowStoredNumber(*RXMonth, card.PayMonths);
     ShowStoredNumber(*RxProc, card.PayPercent);
 }
@@ -235,7 +237,7 @@ void TFr_Agent::SBSaveClick()
     if (selected_.empty())
         return;
     TAgentCard card;
-    card.Name = EName->text().trimmed().toStdString();
+    card.Name = StoredText(*EName).trimmed().toStdString();
     if (card.Name.empty()) {
         texts_.Dialog("NoName", mtError, mbOK, "Не указано имя агента");
         return;
@@ -246,10 +248,10 @@ void TFr_Agent::SBSaveClick()
         return;
     card.BirthDate = DayEditValue(*DBirth);
     card.WorkDate = DayEditValue(*DWork);
-    card.Phone = EPhone->text().toStdString();
-    card.Passport = EPassport->text().toStdString();
-    card.Addres = EAddres->text().toStdString();
-    card.Added = EAdd->text().toStdString();
+    card.Phone = StoredText(*EPhone).toStdString();
+    card.Passport = StoredText(*EPassport).toStdString();
+    card.Addres = StoredText(*EAddres).toStdString();
+    card.Added = StoredText(*EAdd).toStdString();
     card.PayMonths = StoredNumber(*RXMonth);
     card.PayPercent = StoredNumber(*RxProc);
     const std::vector<TRowFieldCaption> captions = ShownFieldCaptions({{"FName", EName},

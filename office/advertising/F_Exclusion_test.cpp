@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <fstream>
+#include <functional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,12 +18,18 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
+#include "office/advertising/AddShapes.h"
+#include "office/advertising/AdvShapes.h"
 #include "office/advertising/AdvTestStation.h"
 #include "office/advertising/EChkParm.h"
 #include "office/advertising/FChkForm.h"
+#include "office/advertising/FOrder.h"
+#include "office/advertising/FrAdvShape.h"
 #include "office/advertising/Fr_AdvAddShape.h"
 #include "office/advertising/Fr_AdvHard.h"
+#include "office/advertising/SampleSetup.h"
 #include "office/shell/OfficeLockWaitInForce.h"
+#include "platform/rtl/Format.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TypeKeys.h"
@@ -92,6 +99,93 @@ TEST_F(AdvToolWindowsTest, TheEndOfASpecialModeIsTakenAsTyped)
     EXPECT_EQ(window->Controls().End,
               static_cast<int64_t>(EncodeDate(2026, 3, 20)) * MsPerDay + (23 * 60 + 45) * 60000);
     window->close();
+}
+
+// A value each window's control cannot show, as stored by another program (out of the spin
+// box's or slider's range, of more decimals than it shows, not among the list's items): the
+// window opened on it, another field changed and saved, the value stays as stored.
+TEST_F(AdvToolWindowsTest, AStoredValueAControlCannotShowIsKeptWhenAnotherFieldIsSaved)
+{
+    const std::string folder = (station.home.path() / "Samples").string();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/start.dsf")
+        << "[METHODS]\nMETHOD=R\n[COMMANDS]\nT=1000\n[SAMPLES]\nS=T\n";
+    std::ofstream(folder + "/tone.wav") << "RIFF";
+    // A detector sample as stored, opened in its editor, its switch changed and saved.
+    const auto sample = [folder](const std::string& path, double delay, int fide) {
+        TSampleRec stored{"Влет", 0, path, false, delay, fide, 3};
+        SaveSample(stored, "");
+        TEChkForm editor(folder, 0);
+        editor.LoadData("Влет");
+        editor.CBEnable->setChecked(true);
+        editor.BtnSaveClick();
+        TSampleRec saved;
+        LoadSample("Влет", 0, saved);
+        EXPECT_TRUE(saved.FEnableAdv) << "the other field saved";
+        return saved;
+    };
+    const struct {
+        const char* what;
+        std::function<std::string()> saveAnother;  // gives the value as stored afterwards
+        const char* stored;
+    } cases[] = {
+        {"sample's delay (0..30 s)",
+         [&] { return FloatToStr(sample("\\START.DSF", 45, 75).FDelay); }, "45"},
+        {"sample's delay of two decimals (one shown)",
+         [&] { return FloatToStr(sample("\\START.DSF", 1.25, 75).FDelay); }, "1.25"},
+        {"recording's precision (65..90 %)",
+         [&] { return std::to_string(sample("\\TONE.WAV", 0, 50).FFide); }, "50"},
+        {"order's reminder (0..31 days)",
+         [] {
+             AdvTestStation::AddClient("Acme");
+             AdvTestStation::AddOrder("Acme", 1, 2026, true, EncodeDate(2026, 3, 1), "", 45);
+             TAdvCatalogue lists;
+             lists.SetAllFlags();
+             lists.Updater();
+             TFr_Order orders(lists);
+             orders.Init(0);
+             orders.Select(lists.FindClient("Acme"));
+             EXPECT_TRUE(orders.FindOrder(1, 2026));
+             EXPECT_FALSE(orders.SBSaveRemind->isVisibleTo(&orders)) << "nothing changed";
+             orders.SBSaveRemindClick();
+             return SqlLiteral(AdvTestStation::Rows(kAdvOrderTable, "FRemind")[0][0]);
+         },
+         "45"},
+        {"block template's hour template (one gone)",
+         [] {
+             TAdvShapeRec shape = NewAdvShape("Утро");
+             shape.FShape = "Пропавший";
+             WriteAdvShape(shape);
+             TFrAdvShape editor;
+             editor.SelectShape("Утро");
+             editor.ESize->setTime(QTime(0, 2, 30));
+             EXPECT_TRUE(editor.SBSaveClick());
+             TAdvShapeList stored;
+             LoadAdvShapes(stored);
+             return stored.at(0).FShape;
+         },
+         "Пропавший"},
+        {"fill-up template's source (a group gone)",
+         [] {
+             TAddShapeRec shape;
+             shape.FName = "Ночь";
+             shape.FMainC = "Пропавшая";
+             WriteAddShape(shape);
+             TFr_AdvAddShapeForm window;
+             window.SelectShape("Ночь");
+             window.CBSort->setChecked(true);
+             EXPECT_TRUE(window.Save());
+             return LoadAddShapes().at(0).FMainC;
+         },
+         "Пропавшая"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AdvTestStation fresh;
+        station.dialogs.clear();
+        EXPECT_EQ(c.saveAnother(), c.stored);
+        EXPECT_TRUE(fresh.dialogs.asked().empty()) << fresh.dialogs.asked()[0].message.text;
+    }
 }
 
 TEST_F(AdvToolWindowsTest, DetectorSamplesAreCheckedBeforeTheyAreStored)

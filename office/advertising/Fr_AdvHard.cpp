@@ -67,7 +67,7 @@ TFAdvHard::TFAdvHard(QWidget* parent) : QWidget(parent, Qt::Window)
                                                            OpenTextFile, SBClear, TBPlay, TBFind})
         tools->addWidget(widget);
     tools->addStretch();
-    SGBlock = NewAdvGrid(this, "SGBlock", {"Время", "Размер", "Композиция", "Иcполнитель", "К-во"});
+    SGBlock = NewAdvGrid(this, "SGBlock", {"Время", "Размер", "Композиция", "Исполнитель", "К-во"});
     SGBlock->SetColWidths(0, 50);
     SGBlock->SetColWidths(1, 50);
     SGBlock->SetColWidths(2, 180);
@@ -474,7 +474,7 @@ bool TFAdvHard::eventFilter(QObject* watched, QEvent* event)
 
 void TFAdvHard::FitBlockColumns()
 {
-    // "Композиция" and "Иcполнитель" share equally the width the other columns leave.
+    // "Композиция" and "Исполнитель" share equally the width the other columns leave.
     const int lines = (SGBlock->Options() & goVertLine) ? SGBlock->GridLineWidth() : 0;
     const int left = SGBlock->ClientWidth() - SGBlock->ColWidths(0) - SGBlock->ColWidths(1) -
                      SGBlock->ColWidths(4) - 5 * lines;

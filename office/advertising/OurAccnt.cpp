@@ -11,6 +11,7 @@
 #include "office/advertising/AdvComm.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StoredValue.h"
 #include "shared/ErrorReport.h"
 #include "shared/station/DataBase.h"
 
@@ -123,10 +124,12 @@ TFOurAccnt::TFOurAccnt(QWidget* parent) : QDialog(parent)
 void TFOurAccnt::Show(const TRequisites& requisites)
 {
     shown_ = requisites;
-    // Shown as stored: the typing filter is for what the user types.
+    // Shown as stored, whole (the ОКПО the station holds may be longer than the field takes),
+    // and stored again as it is unless the user changes it: the typing filter is for what the
+    // user types.
     for (size_t i = 0; i < Edits.size(); ++i) {
         const QSignalBlocker blocker(Edits[i]);
-        Edits[i]->setText(QString::fromStdString(requisites.*RequisiteFields()[i].Field));
+        ShowStoredText(*Edits[i], QString::fromStdString(requisites.*RequisiteFields()[i].Field));
     }
 }
 
@@ -134,7 +137,7 @@ void TFOurAccnt::SBSaveClick()
 {
     std::array<std::string, RequisiteCount> texts;
     for (size_t i = 0; i < texts.size(); ++i)
-        texts[i] = Edits[i]->text().toStdString();
+        texts[i] = StoredText(*Edits[i]).toStdString();
     const TRequisitesStore stored = StoreOurRequisites(texts, shown_);
     if (stored.Problem.empty()) {
         accept();

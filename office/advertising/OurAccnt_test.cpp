@@ -128,6 +128,24 @@ TEST_F(OurAccntTest, RequisitesAnotherOfficeStoredAreShownAndNeverOverwritten)
     EXPECT_EQ(ReadRequisites().OKPO, "12345678");
 }
 
+// Requisites longer than their fields take (a 20-digit ОКПО in a field of 16, a bank code of 12
+// in one of 8), as another program stored them: the dialog shows them whole, and a save of the
+// phone alone writes the phone and keeps them.
+TEST_F(OurAccntTest, RequisitesLongerThanTheirFieldsAreShownWholeAndKept)
+{
+    WriteRequisites({.MFO = "123456789012", .OKPO = "12345678901234567890"});
+    TFOurAccnt form;
+    EXPECT_EQ(Edit(form, "OKPO")->text().toStdString(), "12345678901234567890");
+    EXPECT_EQ(Edit(form, "MFO")->text().toStdString(), "123456789012");
+    Edit(form, "Phone")->setText("(044) 123-45-67");
+    form.SBSaveClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    const TRequisites stored = ReadRequisites();
+    EXPECT_EQ(stored.OKPO, "12345678901234567890");
+    EXPECT_EQ(stored.MFO, "123456789012");
+    EXPECT_EQ(stored.Phone, "(044) 123-45-67");
+}
+
 TEST_F(OurAccntTest, TheClientCardOpensTheRequisites)
 {
     WriteRequisites({.Name = "Радио"});

@@ -95,7 +95,7 @@ TFRPgSynhroForm::TFRPgSynhroForm(const fs::path& folder, QWidget* parent)
     note->setWordWrap(true);
     mapLayout->addWidget(note);
     auto* grids = new QHBoxLayout;
-    SGFam = Grid({Q("PG cвойства")}, PageMap);
+    SGFam = Grid({Q("PG свойства")}, PageMap);
     SGOur = Grid({Q("Поле"), Q("Свойства PG")}, PageMap);
     grids->addWidget(SGFam, 1);
     grids->addWidget(SGOur, 2);

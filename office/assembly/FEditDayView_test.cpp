@@ -60,6 +60,27 @@ TEST_F(EditDayViewForm, EditsACopyAndSavesBothViews)
     EXPECT_EQ(ini.ReadString("EditDayShow", "NetView_0", ""), "B30 A5 C30 D E");
 }
 
+// A share below the 5 % a share is edited to (3 %, as another program stored it): the row
+// chosen, another column deleted and the views saved, the share stays as stored.
+TEST_F(EditDayViewForm, AShareTheEditCannotShowIsKeptWhenAnotherColumnIsSaved)
+{
+    TIniFile(DataBaseIniFile()).WriteString("EditDayShow", "NetView_0", "A3 B30 C30 D E");
+    EditDayViews.Load();
+    dialogs.AnswerForm([](QDialog& dialog) {
+        auto& form = static_cast<TFEditDayViewForm&>(dialog);
+        form.SetBlk->setCurrentCell(0, 1);
+        EXPECT_TRUE(form.WidthEdit->isVisibleTo(&form));
+        form.SetBlk->setCurrentCell(4, 1);
+        form.SBDelete->click();
+        form.SetBlk->setCurrentCell(0, 1);
+        form.SBSave->click();
+        return mrOk;
+    });
+    EXPECT_TRUE(ShowEditDayViewForm(nullptr));
+    EXPECT_EQ(TIniFile(DataBaseIniFile()).ReadString("EditDayShow", "NetView_0", ""),
+              "A3 B30 C30 D");
+}
+
 TEST_F(EditDayViewForm, ClosingWithoutSavingDropsTheEdits)
 {
     dialogs.AnswerForm([](QDialog& dialog) {

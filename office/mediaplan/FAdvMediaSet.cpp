@@ -22,6 +22,7 @@
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/RangeEdit.h"
+#include "platform/ui/StoredValue.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/station/AdvFollow.h"
 #include "shared/station/DataBase.h"
@@ -342,7 +343,15 @@ void TAdvMediaSet::SGRangeClick()
 
 void TAdvMediaSet::ShowPrices()
 {
-    const TRangePrices prices = editor_.Grid.empty() ? TRangePrices{} : editor_.Prices();
+    TRangePrices prices;
+    const TMoneySettings station = ReadMoneyWithPrices([&] {
+        if (!editor_.Grid.empty())
+            prices = editor_.Prices();
+    });
+    // The rate beside the prices is the one they stand at, unless the user has changed the
+    // money settings on the page and not stored them yet (storing tells what changed meanwhile).
+    if (Edited() == shown_)
+        ShowSettings(station);
     for (int d = 0; d < 7; ++d)
         for (int h = 0; h < 24; ++h) {
             const auto& price = prices[static_cast<size_t>(d)][static_cast<size_t>(h)];
@@ -453,15 +462,17 @@ void TAdvMediaSet::SBDelBlkClick()
 void TAdvMediaSet::ShowSettings(const TMoneySettings& settings)
 {
     shown_ = settings;
-    ECurrency->setText(QString::fromStdString(settings.Currency));
+    // A value the field cannot hold (a VAT of 0.5 % in a field of 1..99, a currency longer than
+    // the field takes) shows as such and is stored again as it is unless the user changes it.
+    ShowStoredText(*ECurrency, QString::fromStdString(settings.Currency));
     LCurrency->setText(ECurrency->text());
-    ERate->setValue(settings.Rate);
+    ShowStoredNumber(*ERate, settings.Rate);
     CBUseRate->setChecked(settings.UseRate);
     UseTAC->setChecked(settings.TAC != 0);
-    ETAC->setValue(settings.TAC);
+    ShowStoredNumber(*ETAC, settings.TAC);
     ETAC->setVisible(settings.TAC != 0);
     UseTAA->setChecked(settings.TAA != 0);
-    ETAA->setValue(settings.TAA);
+    ShowStoredNumber(*ETAA, settings.TAA);
     ETAA->setVisible(settings.TAA != 0);
     CBWithNDS->setChecked(settings.WithNDS);
 }
@@ -469,11 +480,11 @@ void TAdvMediaSet::ShowSettings(const TMoneySettings& settings)
 TMoneySettings TAdvMediaSet::Edited() const
 {
     // An unchecked tax box stores a rate of 0: no such tax.
-    return {ECurrency->text().toStdString(),
-            ERate->value(),
+    return {StoredText(*ECurrency).toStdString(),
+            StoredNumber(*ERate),
             CBUseRate->isChecked(),
-            UseTAC->isChecked() ? ETAC->value() : 0,
-            UseTAA->isChecked() ? ETAA->value() : 0,
+            UseTAC->isChecked() ? StoredNumber(*ETAC) : 0,
+            UseTAA->isChecked() ? StoredNumber(*ETAA) : 0,
             CBWithNDS->isChecked()};
 }
 
@@ -485,12 +496,15 @@ void TAdvMediaSet::SBStoreClick()
     const TMoneyStoreResult result = StoreMoneySettings(Edited(), shown_);
     if (!result.Problem.empty()) {
         DataBaseMessage(result.Problem, result.Changed ? mtWarning : mtError, mbOKOnly);
-        if (result.Changed)
+        if (result.Changed) {
+            // The station's settings with the prices they stand beside, the chosen cell's too.
             ShowSettings(ReadMoneySettings());
+            SGRangeClick();
+        }
         return;
     }
     if (!result.Note.empty())
         DataBaseMessage(result.Note, mtInformation, mbOKOnly);
     ShowSettings(ReadMoneySettings());
-    ShowPrices();  // a changed rate may have converted them
+    SGRangeClick();  // a changed rate may have converted the prices
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include "office/advertising/AdvTestStation.h"
 #include "office/shell/ExchangeRate.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/rtl/Format.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TypeKeys.h"
 #include "shared/ZMSetIni.h"
@@ -222,6 +225,83 @@ TEST_F(MoneyPageTest, ARateAnotherOfficeSetMeanwhileIsToldAndConvertedFrom)
     EXPECT_TRUE(station.dialogs.asked().empty());
     EXPECT_EQ(Price(), 800);
     EXPECT_EQ(ReadMoneySettings().Rate, 3);
+}
+
+// Rate 6, prices by it (600.00 a minute in the first range). This office's page shows them;
+// another office, a real second process, sets 12 and its prices follow (1200.00). The page
+// shows the rate beside the prices that stand at it: shown again (from another tab), and after
+// its own change of the rate is refused, the price grid and the chosen cell's price too.
+TEST_F(MoneyPageTest, ThePageShowsTheRateBesideThePricesThatStandAtIt)
+{
+    const struct {
+        const char* what;
+        std::function<void(TAdvMediaSet&)> then;
+    } cases[] = {
+        {"shown again",
+         [](TAdvMediaSet& page) {
+             page.hide();
+             page.show();
+         }},
+        {"a change refused", [](TAdvMediaSet& page) { TypeRate(page, "3", true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvCostTable));
+        WriteMoneySettings({"руб.", 6, true, 0, 0, false});
+        AdvTestStation::AddFlatPriceGrid("Сетка", 600);
+        TAdvMediaSet page;
+        page.show();
+        page.activateWindow();
+        page.SGRange->setCurrentCell(0, 0);
+        page.SGRangeClick();
+        page.SGRec->setCurrentCell(0, 0);
+        page.SGRecClick();
+        ASSERT_EQ(page.ECost->value(), 600);
+
+        ASSERT_TRUE(RunInChildProcess([] {
+            TMoneySettings twelve = ReadMoneySettings();
+            twelve.Rate = 12;
+            return StoreMoneySettings(twelve, ReadMoneySettings()).Problem.empty();
+        }));
+        station.dialogs.clear();
+        c.then(page);
+        EXPECT_EQ(page.ERate->value(), 12);
+        EXPECT_EQ(page.SGRec->item(0, 0)->text().trimmed().toStdString(), "1200.00");
+        EXPECT_EQ(page.SGRec->item(23, 6)->text().trimmed().toStdString(), "1200.00");
+        EXPECT_EQ(page.ECost->value(), 1200);
+    }
+}
+
+// Money settings the page's fields cannot hold, as another program stored them: a currency
+// longer than its field takes, a VAT of 0.5 % in a field of 1..99, an advertising tax below
+// the field's 0.001, a rate of more decimals than the field shows, one above its range. A
+// store of another setting ("Расценки указаны с НДС и ННР") keeps each as it is, and no price
+// changes.
+TEST_F(MoneyPageTest, SettingsTheFieldsCannotHoldAreStoredAgainAsTheyAre)
+{
+    const TMoneySettings cases[] = {
+        {"рублей РФ", 30, true, 0, 0, false},  {"руб.", 30, true, 0.5, 0, false},
+        {"руб.", 30, true, 0, 0.0005, false},  {"руб.", 6.125, true, 18, 0, false},
+        {"руб.", 200000, false, 18, 0, false},
+    };
+    AdvTestStation::AddRow(kAdvCostTable,
+                           {{"FName", SqlValue(std::string("Сетка"))}, {"FCost", SqlValue(300.0)}});
+    for (const TMoneySettings& stored : cases) {
+        SCOPED_TRACE(stored.Currency + " " + FloatToStr(stored.Rate) + " " +
+                     FloatToStr(stored.TAC) + " " + FloatToStr(stored.TAA));
+        WriteMoneySettings(stored);
+        TAdvMediaSet page;
+        page.show();
+        EXPECT_EQ(page.ECurrency->text().toStdString(), stored.Currency) << "shown whole";
+        station.dialogs.clear();
+        page.CBWithNDS->setChecked(true);
+        page.SBStoreClick();
+        EXPECT_TRUE(station.dialogs.asked().empty()) << station.dialogs.asked()[0].message.text;
+        TMoneySettings expected = stored;
+        expected.WithNDS = true;
+        EXPECT_EQ(ReadMoneySettings(), expected);
+        EXPECT_EQ(Price(), 300);
+    }
 }
 
 TEST(AdvMediaSetTest, ANewGridHoldsTheSelectedCellsAndARangeOf0000IsRefused)

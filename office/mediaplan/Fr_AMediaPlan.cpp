@@ -736,7 +736,8 @@ void TFr_AMediaPlan::SBSetAccountClick()
     const auto order = std::find(orders_.begin(), orders_.end(), plan_.Order());
     if (!account_ || order == orders_.end())
         return;
-    account_->SetOrder(*order);
+    // The dialog shows the account at the prices stored now: the plan's totals show them too.
+    ShowAccount();
     if (EditAccountParams(*account_, **order))
         ShowAccount();
 }
@@ -745,7 +746,8 @@ void TFr_AMediaPlan::SBPrintAccountClick()
 {
     if (!account_ || !plan_.Order())
         return;
-    account_->SetOrder(plan_.Order());
+    // The account is printed at the prices stored now, and the plan's totals show the same.
+    ShowAccount();
     ShowAccountDetails(*account_, lists_, *plan_.Order());
 }
 
@@ -762,11 +764,10 @@ void TFr_AMediaPlan::SBExportClick()
     if (!plan_.Order())
         return;
     TellFiltersOn();
+    ShowAccount();  // the output's totals and the plan's alike, at the prices stored now
     TMediaPlanOutOptions options;
     if (!ShowMediaPlanView(view_.Number == pnRollNumber, options))
         return;
-    if (account_)
-        account_->SetOrder(plan_.Order());
     MakeMediaPlanOutput(plan_, view_, std::max(CBShowMode->currentIndex(), 0), account_.get(),
                         options);
 }

@@ -469,6 +469,53 @@ TEST(Fr_AMediaPlanTest, ADiscountReReadInTheAccountParametersShowsInThePlansTota
         << page.LAccount->text().toStdString();
 }
 
+// The media plan bills order 1/2026 at 300.00; another office, a real second process, doubles
+// the prices. "Печать счета" prints the account at the new prices (600.00), and the media
+// plan's totals behind it say the same, also once the window is closed with "Закрыть"; so do
+// they after "Параметры счета" closed without a change, and after "Медиаплан в файл".
+TEST(Fr_AMediaPlanTest, ThePlansTotalsFollowTheAccountItsWindowsRecalculate)
+{
+    const struct {
+        const char* button;
+        bool printed;  // the window shows the totals of the account
+    } cases[] = {{"SBPrintAccount", true}, {"SBSetAccount", false}, {"SBExport", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        MediaPlanTestStation s;
+        AdvTestStation::AddFlatPriceGrid("Сетка", 600);  // a 30 s spot: 300.00
+        AdvTestStation::Exec("UPDATE " + AdvTable(kAdvOrderTable) +
+                             " SET FPayTable = 'Сетка' WHERE FOrder = 1");
+        s.lists.FindOrder(1, 2026)->PayTable = "Сетка";
+        MediaPlanTestStation::Place(kAdvBlockTable, s.station.Today() + 2, "Ролик А");
+        TFr_AMediaPlan page(s.lists);
+        page.Run();
+        page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+        ASSERT_NE(page.LAccount->text().indexOf("Итого к оплате: 300.00"), -1)
+            << page.LAccount->text().toStdString();
+        ASSERT_TRUE(RunInChildProcess([] {
+            AdvTestStation::Exec("UPDATE " + AdvTable(kAdvCostTable) + " SET FCost = 1200");
+            return true;
+        }));
+
+        std::string toPay;
+        s.station.dialogs.clear();
+        s.station.dialogs.AnswerForm([&](QDialog& form) {
+            if (c.printed) {
+                const QTableWidget& totals = *static_cast<TAccount_Print&>(form).SGTotals;
+                toPay = Trim(totals.item(0, totals.columnCount() - 1)->text().toStdString());
+            }
+            return mrCancel;  // "Закрыть"
+        });
+        page.findChild<QAbstractButton*>(c.button)->click();
+        ASSERT_FALSE(s.station.dialogs.asked().empty());
+        if (c.printed) {
+            EXPECT_EQ(toPay, "600.00");
+        }
+        EXPECT_NE(page.LAccount->text().indexOf("Итого к оплате: 600.00"), -1)
+            << page.LAccount->text().toStdString();
+    }
+}
+
 // The advertising manager as the office opens it, with its media plan and tariff pages, in
 // the station's own ini.
 class AdvManagerTest : public ::testing::Test {

@@ -103,13 +103,14 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& edited, const TMoneyS
     const double oldRate = RateCents(station.Rate);
     // The rate as entered (-0 as 0): one of more decimals is refused, never taken as another.
     const double newRate = edited.Rate + 0.0;
-    const bool rateChanged = newRate != oldRate;
+    // A rate left as the station holds it (one of more decimals among them) is no change.
+    const bool rateChanged = newRate != oldRate && newRate != station.Rate;
     // A rate left as it stands, with prices that follow none, may be stored again as it is (0:
     // never set; or a wrong one from the ini), so that the other settings can still be stored.
     // A rate entered, or one the prices are to follow, makes a pair that must be sound, and a
     // rate entered lies in the editor's range: "не задан" does not replace a rate set.
     if (rateChanged || edited.UseRate) {
-        result.Problem = RatePairProblem(newRate, edited.UseRate);
+        result.Problem = RatePairProblem(rateChanged ? newRate : oldRate, edited.UseRate);
         if (result.Problem.empty() && rateChanged)
             result.Problem = RateProblem(newRate);
         if (!result.Problem.empty())
@@ -145,4 +146,11 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& edited, const TMoneyS
                          FailureText(failure);
     }
     return result;
+}
+
+TMoneySettings ReadMoneyWithPrices(const std::function<void()>& readPrices)
+{
+    const TPricesHold hold;
+    readPrices();
+    return ReadMoneySettings();
 }

@@ -4,6 +4,7 @@
 // conventional unit (the grids' prices follow a changed rate when asked to), the VAT and
 // advertising-tax rates and whether prices include those taxes.
 
+#include <functional>
 #include <string>
 
 #include "office/shell/SharedSettings.h"
@@ -35,3 +36,9 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& edited, const TMoneyS
 TMoneyStoreResult SettlePendingRateChange();
 // Settles it and tells the user what was done, or why it could not be.
 void SettleAndTellPendingRateChange();
+
+// Runs `readPrices`, which reads prices of the grids, and gives the money settings as the
+// station holds them beside those prices: both under AdvCost's writer lock (TPricesHold), so
+// that no conversion of the prices to another rate comes between the two readings. Throws when
+// the prices cannot be held.
+TMoneySettings ReadMoneyWithPrices(const std::function<void()>& readPrices);

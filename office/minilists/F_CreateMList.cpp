@@ -220,7 +220,8 @@ bool TFr_CreateMList::LoadValues(const std::string& name, const std::string& cat
     FillChoice(*CBAddShape, "Отсутствует", DistinctValues(GetTablePath(kAdvAddShapeTable), "FName"),
                "");
     ShowChoice(*CBAddShape, p.AddShape);
-    RxBlkTime->setTime(QTime(0, 0).addSecs(static_cast<int>(std::lround(p.Size * 86400))));
+    // A length beyond the edit's 30 minutes is kept unless the user changes it.
+    ShowStoredTime(*RxBlkTime, std::llround(p.Size * 86400) * 1000);
     CBRegion->setChecked(p.Region);
     CBControlTime->setChecked(p.ControlTime);
     CBStopAir->setChecked(p.StopAir);
@@ -242,7 +243,7 @@ TMinilistParams TFr_CreateMList::Values() const
     p.Type = StoredIndex(*CBType);
     p.Shape = Chosen(*CBShape);
     p.AddShape = Chosen(*CBAddShape);
-    p.Size = QTime(0, 0).secsTo(RxBlkTime->time()) / 86400.0;
+    p.Size = static_cast<double>(StoredTime(*RxBlkTime) / 1000) / 86400.0;
     p.End2 = Chosen(*CBEnd2);
     p.Region = CBRegion->isChecked();
     p.ControlTime = CBControlTime->isChecked();

@@ -83,7 +83,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     SBMediaPlan = new QPushButton("Медиаплан минилиста", this);
     SBMediaPlan->setObjectName("SBMediaPlan");
     right->addWidget(SBMediaPlan);
-    SBSet = new QPushButton("Cодержимое минилиста и расписания", this);
+    SBSet = new QPushButton("Содержимое минилиста и расписания", this);
     SBSet->setObjectName("SBSet");
     right->addWidget(SBSet);
     SBCheck = new QPushButton("Проверить", this);

@@ -313,6 +313,26 @@ TEST(InfoBlocksWindow, TheFillUpTemplateButtonOpensTheEditorOnceItsHeldTableIsFr
     EXPECT_EQ(opened, 1);
 }
 
+// A block length the minilist's parameters cannot show (beyond the edit's 30 minutes), as
+// stored: the parameters opened on it, another field changed and saved, the length stays.
+TEST(InfoBlocksWindow, ABlockLengthTheEditCannotShowIsKeptWhenAnotherFieldIsSaved)
+{
+    WindowStation station;
+    station.AddRow(kAdvAddShapeTable, {{"FName", "Short"}});
+    const int64_t length = 45 * 60 * 1000;
+    station.Exec("UPDATE " + Quoted(kBlockParmTable) + " SET FAddShape = 'Short', FSize = " +
+                 std::to_string(length) + " WHERE FName = 'Morning'");
+    TFr_CreateMList dialog;
+    ASSERT_TRUE(dialog.LoadValues("Morning", "News"));
+    EXPECT_EQ(dialog.RxBlkTime->time(), QTime(0, 30)) << "the edit's longest";
+    dialog.CBRegion->setChecked(true);
+    dialog.SBCreate->click();
+    for (const auto& asked : station.dialogs.asked())
+        ADD_FAILURE() << asked.message.text;
+    EXPECT_EQ(station.Rows(kBlockParmTable, "FSize, FSRegion", "FName")[0],
+              (std::vector<SqlValue>{SqlValue(length), SqlValue(int64_t{1})}));
+}
+
 TEST(InfoBlocksWindow, TheBlockLengthShowsWithItsCaptionOnlyForAFillUpTemplate)
 {
     WindowStation station;

@@ -311,7 +311,7 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     levelForm->addRow(SBRmsBlock, LabRmsBlock);
     levelForm->addRow(measure);
     BtnOriginal = new QPushButton(level);
-    BtnOriginal->setToolTip("Вид отображения с учетом усиления или иcходный звук");
+    BtnOriginal->setToolTip("Вид отображения с учетом усиления или исходный звук");
     connect(BtnOriginal, &QPushButton::clicked, this,
             [this] { SetOriginalSound(!settings_.OriginalSound); });
     levelForm->addRow("Усиление (dB)", SEAmplif);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,6 +110,55 @@ TEST_F(FadeEditorTest, KeysSetPointsAtThePlayingPositionAndSaveStoresThem)
     EXPECT_TRUE(item.Mix.NoAutoMix);
     EXPECT_EQ(player.ChannelCount(), 0u);
     EXPECT_FALSE(player.OnCanStartChannel);
+}
+
+// A value each window's control cannot show (a time of more decimals than the edit shows), as
+// stored: the window opened on it, another field changed and saved, the value stays as stored.
+TEST_F(FadeEditorTest, AStoredValueAControlCannotShowIsKeptWhenAnotherFieldIsSaved)
+{
+    const struct {
+        const char* what;
+        std::function<float()> saveAnother;  // gives the value as stored afterwards
+        float stored;
+    } cases[] = {
+        {"default fades' fade-in (two decimals shown)",
+         [this] {
+             EXPECT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
+             LoadDefaultFaders();
+             const TDefaultFaders read = DefaultFaders;
+             DefaultFaders.Entries[0].FadeIn = 0.125f;
+             EXPECT_TRUE(WriteDefaultFaders(read, TRowWrite::Overwrite).saved);
+             dialogs.AnswerForm([](QDialog& dialog) {
+                 auto& form = dynamic_cast<TFr_DefaultMix&>(dialog);
+                 form.SEEndVol->setValue(40);
+                 form.BtnSave->click();
+                 return static_cast<TModalResult>(form.result());
+             });
+             ShowDefaultMixSettings();
+             LoadDefaultFaders();
+             EXPECT_EQ(DefaultFaders.Entries[0].EndVolume, 40) << "the other field saved";
+             return DefaultFaders.Entries[0].FadeIn;
+         },
+         0.125f},
+        {"fade editor's start (three decimals shown)",
+         [this] {
+             item.Mix.Start = 1.2345f;
+             dialogs.AnswerForm([](QDialog& dialog) {
+                 auto& form = static_cast<TFSetMixWave&>(dialog);
+                 form.SEEndVol->setValue(90);
+                 form.BtnSave->click();
+                 return TModalResult(form.result());
+             });
+             EXPECT_TRUE(EditMixModal(item, true, true, &player));
+             EXPECT_EQ(item.Mix.EndVolume, 90) << "the other field saved";
+             return item.Mix.Start;
+         },
+         1.2345f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FLOAT_EQ(c.saveAnother(), c.stored);
+    }
 }
 
 TEST_F(FadeEditorTest, CancelKeepsTheItemAndAMissingFileGetsTheCompactDialog)

@@ -11,7 +11,7 @@
 
 const std::array<const char*, kProtectCodes + 1> ProtectRowCaptions = {
     "Повтор исполнителя",
-    "Повтор cтиля",
+    "Повтор стиля",
     "Повтор настроения",
     "Повтор языка",
     "Повтор пола",

@@ -349,7 +349,7 @@ void TFr_Protect::Main_SetView()
                                : "Глубина просмотра песен в позициях или сутках");
     ShowStoredNumber(*RSValue, protect_.Values[size_t(i)]);
     // A rule without a row starts with one penalty point.
-    RXPenalty->setValue(std::max(1, protect_.Penalties[size_t(i)]));
+    ShowStoredNumber(*RXPenalty, std::max(1, protect_.Penalties[size_t(i)]));
     RSValue->show();
     RXPenalty->setVisible(!cutOff);
     RSValue->setFocus();
@@ -360,7 +360,8 @@ void TFr_Protect::MainSave()
     if (openRow_ < 0)
         return;
     protect_.Values[size_t(openRow_)] = RSValue->text().isEmpty() ? 0 : StoredNumber(*RSValue);
-    protect_.Penalties[size_t(openRow_)] = RXPenalty->text().isEmpty() ? 0 : RXPenalty->value();
+    protect_.Penalties[size_t(openRow_)] =
+        RXPenalty->text().isEmpty() ? 0 : StoredNumber(*RXPenalty);
     openRow_ = -1;
     RSValue->hide();
     RXPenalty->hide();

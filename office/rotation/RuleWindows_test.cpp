@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <functional>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -293,6 +296,76 @@ TEST_F(RuleWindows, FloatingPageAddsAndMovesMembers)
     page.DropMember(2, 0);
     EXPECT_EQ(RuleStation::Column(kCatCombyTable, "FCategory", "FNumber"),
               (std::vector<std::string>{"A", "B", "A"}));
+}
+
+// A value each window's control cannot show, as stored (out of the spin box's range): the
+// window opened on it, another field changed and saved, the value stays as stored.
+TEST_F(RuleWindows, AStoredValueAControlCannotShowIsKeptWhenAnotherFieldIsSaved)
+{
+    // The common set's first rule with 300 stored in one of its numbers, the other number
+    // changed on the page and saved; the first number as stored then.
+    const auto protection = [](std::array<int32_t, kProtectCodes + 1> TProtect::*stored,
+                               QSpinBox* TFr_Protect::*other) {
+        ViewNameProtect();
+        TProtect protect = ReadProtect(kCommonProtect);
+        (protect.*stored)[0] = 300;
+        StoreProtect(protect, 0);
+        TFr_Protect page;
+        page.Init();
+        page.Run();
+        page.SGProtect->SetRow(1);
+        page.Main_SetView();
+        (page.*other)->setValue(20);
+        page.MainSave();
+        return (ReadProtect(kCommonProtect).*stored)[0];
+    };
+    const struct {
+        const char* what;
+        std::function<int()> saveAnother;  // stores the value, saves another field, reads it
+        int stored;
+    } cases[] = {
+        {"category priority (0..255)",
+         [] {
+             RuleStation::Category("Pop");
+             RuleStation::AddRow(kProtectTable, {{"FName", std::string("P")}});
+             RuleStation::Exec("UPDATE \"" + GetTablePath(kUseStyleTable) +
+                               "\" SET FPriority = 300, FSlipping = 9999");
+             TFUseCategory page;
+             page.Init();
+             page.Run();
+             page.SGCategory->SetRow(1);
+             page.SGCategoryClick();
+             page.CBHidden->setChecked(true);
+             page.SBSaveClick();
+             EXPECT_EQ(RuleStation::Column(kUseStyleTable, "FHidden").at(0), "1")
+                 << "the other field saved";
+             return std::stoi(RuleStation::Column(kUseStyleTable, "FPriority").at(0));
+         },
+         300},
+        {"music hour's wait for the meeting (0..3600 s)",
+         [] {
+             RuleStation::AddRow(kHourTable, {{"FName", std::string("Утро")},
+                                              {"FType", int64_t{0}},
+                                              {"FMeetWait", int64_t{5000}}});
+             TFr_ADJ page;
+             page.Init();
+             page.Run();
+             page.CBRegion->setChecked(!page.CBRegion->isChecked());
+             return std::stoi(RuleStation::Column(kHourTable, "FMeetWait").at(0));
+         },
+         5000},
+        {"protection depth (0..255)",
+         [&] { return protection(&TProtect::Values, &TFr_Protect::RXPenalty); }, 300},
+        {"protection penalty (1..255)",
+         [&] { return protection(&TProtect::Penalties, &TFr_Protect::RSValue); }, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RuleStation fresh;
+        EXPECT_EQ(c.saveAnother(), c.stored);
+        for (const auto& asked : fresh.dialogs.asked())
+            ADD_FAILURE() << asked.message.text;
+    }
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TFUseCategory::TFUseCategory(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     SGCategory = MakeListGrid(this, "SGCategory",
-                              {"Цвет", "Название", "Приоритет", "Cхождение/Дней", "Категория схождения", "Шаблон защиты", "Спрятана"});
+                              {"Цвет", "Название", "Приоритет", "Схождение/Дней",
+                               "Категория схождения", "Шаблон защиты", "Спрятана"});
     SGCategory->viewport()->installEventFilter(this);
     left->addWidget(SGCategory, 1);
     auto* buttons = new QHBoxLayout;
@@ -93,7 +94,7 @@ TFUseCategory::TFUseCategory(QWidget* parent) : QWidget(parent)
     form->addRow(SBSave);
     right->addWidget(group);
     auto* chain = new QHBoxLayout;
-    SGSlipping = MakeListGrid(this, "SGSlipping", {"Cхождениe"});
+    SGSlipping = MakeListGrid(this, "SGSlipping", {"Схождение"});
     chain->addWidget(SGSlipping, 1);
     chain->addWidget(new QLabel("Категория называемая \"корневой\" \nне имеет категории схождения.\nВсе песни, попавшие в нее \n"
                                 "удерживаются и накапливаются.\nИз не корневой категории песни, \nотработавшие свои выходы \n"

@@ -5,8 +5,8 @@ TOfficeSettings OfficeSettings;
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <QCheckBox>
@@ -30,6 +30,7 @@ TOfficeSettings OfficeSettings;
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ShownCaption.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMPassword.h"
@@ -42,6 +43,11 @@ namespace {
 constexpr const char* Root = "C:\\Zelmora\\";
 constexpr const char* DefaultLanguage = "Russian.lng";
 constexpr size_t LanguageChars = 32;
+
+// The items of the settings window's tag options: the stored numbers are their indexes.
+const char* const AuthorItems[] = {"-Нет-", "Ориг. автор (TOPE)", "Поэт (TEXT)",
+                                   "Ориг. поэт (TOLY)", "Слова (USLT)"};
+const char* const SourceItems[] = {"-Нет-", "Диск (TPOS) ", "Права (TCOP)"};
 
 // Each folder key with its member, in the order of the section.
 struct FolderKey {
@@ -128,44 +134,66 @@ TOfficeSettings ReadSettingsRecord(TIniFile& ini)
     return s;
 }
 
-// A key SaveSettings stores: section and name.
-using TStoredKey = std::pair<std::string, std::string>;
-// Every key SaveSettings stores, with its text as stored, in the order of the file.
-std::vector<std::pair<TStoredKey, std::string>> StoredKeys(const TOfficeSettings& s)
+// A key SaveSettings stores: its section and name, and the member of the record it holds.
+struct TSettingKey {
+    std::string Section;
+    std::string Key;
+    std::variant<std::string TOfficeSettings::*, bool TOfficeSettings::*, int TOfficeSettings::*>
+        Member;
+};
+
+// Every key SaveSettings stores, in the order of the file.
+const std::vector<TSettingKey>& SettingKeys()
 {
-    std::vector<std::pair<TStoredKey, std::string>> keys;
-    const auto add = [&keys](const char* section, const char* key, std::string text) {
-        keys.push_back({{section, key}, std::move(text)});
-    };
-    const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
-    for (const FolderKey& folder : FolderKeys)
-        add("Settings", folder.key, ExcludeBackslash(s.*folder.member));
-    add("Settings", "ModeAdsMiniList", flag(s.ModeAdsMiniList));
-    add("Settings", "ModeAdsText", flag(s.ModeAdsText));
-    add("Office", "AccRun", s.AccRun);
-    add("Office", "AccMode", std::to_string(s.AccMode));
-    add("Office", "Password", s.Password);
-    add("Office", "Device", s.Device);
-    add("Office", "OutputMode", std::to_string(s.OutputMode));
-    add("Office", "ReadTag_Lirycist", std::to_string(s.ReadTag_Lirycist));
-    add("Office", "ReadTag_Source1", std::to_string(s.ReadTag_Source1));
-    add("Office", "ReadTag_Source2", std::to_string(s.ReadTag_Source2));
-    add("Office", "QuickOpen", flag(s.QuickOpen));
-    add("Office", "NoUpdate", flag(s.NoUpdate));
-    add("Office", "Bitrate", std::to_string(ValidBitrate(s.Bitrate)));
-    add("Office", "ExportBTN", flag(s.ExportBTN));
+    static const std::vector<TSettingKey> keys = [] {
+        std::vector<TSettingKey> all;
+        for (const FolderKey& folder : FolderKeys)
+            all.push_back({"Settings", folder.key, folder.member});
+        all.push_back({"Settings", "ModeAdsMiniList", &TOfficeSettings::ModeAdsMiniList});
+        all.push_back({"Settings", "ModeAdsText", &TOfficeSettings::ModeAdsText});
+        all.push_back({"Office", "AccRun", &TOfficeSettings::AccRun});
+        all.push_back({"Office", "AccMode", &TOfficeSettings::AccMode});
+        all.push_back({"Office", "Password", &TOfficeSettings::Password});
+        all.push_back({"Office", "Device", &TOfficeSettings::Device});
+        all.push_back({"Office", "OutputMode", &TOfficeSettings::OutputMode});
+        all.push_back({"Office", "ReadTag_Lirycist", &TOfficeSettings::ReadTag_Lirycist});
+        all.push_back({"Office", "ReadTag_Source1", &TOfficeSettings::ReadTag_Source1});
+        all.push_back({"Office", "ReadTag_Source2", &TOfficeSettings::ReadTag_Source2});
+        all.push_back({"Office", "QuickOpen", &TOfficeSettings::QuickOpen});
+        all.push_back({"Office", "NoUpdate", &TOfficeSettings::NoUpdate});
+        all.push_back({"Office", "Bitrate", &TOfficeSettings::Bitrate});
+        all.push_back({"Office", "ExportBTN", &TOfficeSettings::ExportBTN});
+        return all;
+    }();
     return keys;
 }
 
-// The stored keys as this office last read or wrote them: a value in memory that differs was
-// changed by this office.
-std::map<TStoredKey, std::string> KeysRead;
-
-void TakeKeysRead(const TOfficeSettings& s)
+// The key's text as stored: folders without a trailing backslash, the sample rate validated.
+std::string KeyText(const TSettingKey& key, const TOfficeSettings& s)
 {
-    KeysRead.clear();
-    for (auto& [key, text] : StoredKeys(s))
-        KeysRead[key] = std::move(text);
+    struct TText {
+        const TSettingKey& key;
+        const TOfficeSettings& s;
+        std::string operator()(std::string TOfficeSettings::*member) const
+        {
+            return key.Section == "Settings" ? ExcludeBackslash(s.*member) : s.*member;
+        }
+        std::string operator()(bool TOfficeSettings::*member) const
+        {
+            return s.*member ? "1" : "0";
+        }
+        std::string operator()(int TOfficeSettings::*member) const
+        {
+            return std::to_string(member == &TOfficeSettings::Bitrate ? ValidBitrate(s.*member)
+                                                                      : s.*member);
+        }
+    };
+    return std::visit(TText{key, s}, key.Member);
+}
+
+void TakeKey(const TSettingKey& key, TOfficeSettings& into, const TOfficeSettings& from)
+{
+    std::visit([&](auto member) { into.*member = from.*member; }, key.Member);
 }
 
 }  // namespace
@@ -184,7 +212,6 @@ bool LoadSettings()
     const bool existed = ini.SectionExists("Settings");
     OfficeSettings = ReadSettingsRecord(ini);
     CloseStationIni();
-    TakeKeysRead(OfficeSettings);
 
     const TOfficeSettings& s = OfficeSettings;
     const bool basesMissing = !FolderExists(s.Bases);
@@ -197,12 +224,32 @@ bool LoadSettings()
     return existed;
 }
 
-bool SaveSettings()
+TOfficeSettings ReadStationSettings()
 {
-    const TOfficeSettings& s = OfficeSettings;
-    if (!FolderExists(IncludeBackslash(s.Bases))) {
-        DataBaseMessage("Каталог с базами " + s.Bases + " не существует", mtError, mbOKOnly);
-        return false;
+    OpenStationIni();
+    TOfficeSettings s = ReadSettingsRecord(*ZMIni.StationIni);
+    CloseStationIni();
+    return s;
+}
+
+TOfficeSettings SettingsAsShown(TOfficeSettings s)
+{
+    const auto valid = [](int index, size_t items) {
+        return index < 0 || index >= static_cast<int>(items) ? 0 : index;
+    };
+    s.ReadTag_Lirycist = valid(s.ReadTag_Lirycist, std::size(AuthorItems));
+    s.ReadTag_Source1 = valid(s.ReadTag_Source1, std::size(SourceItems));
+    s.ReadTag_Source2 =
+        s.ReadTag_Source1 > 0 ? valid(s.ReadTag_Source2, std::size(SourceItems)) : 0;
+    return s;
+}
+
+TSettingsSave SaveSettings(const TOfficeSettings& edited, const TOfficeSettings& shown)
+{
+    TSettingsSave result;
+    if (!FolderExists(IncludeBackslash(edited.Bases))) {
+        DataBaseMessage("Каталог с базами " + edited.Bases + " не существует", mtError, mbOKOnly);
+        return result;
     }
     struct TIniClose {
         ~TIniClose() { CloseStationIni(); }
@@ -211,34 +258,39 @@ bool SaveSettings()
     TIniFile& ini = *ZMIni.StationIni;
     // A first run writes the whole record: the section tells the next start it was set up.
     const bool whole = !ini.SectionExists("Settings");
-    std::map<TStoredKey, std::string> station;
-    for (auto& [key, text] : StoredKeys(ReadSettingsRecord(ini)))
-        station[key] = std::move(text);
-    const auto mine = StoredKeys(s);
-    std::string conflicts;
-    for (const auto& [key, text] : mine) {
-        const std::string& read = KeysRead[key];
-        if (!whole && text != read && station[key] != read && station[key] != text) {
-            conflicts += (conflicts.empty() ? "" : ", ") + key.second;
-            // Told once: the next save writes this office's value over it.
-            KeysRead[key] = station[key];
-        }
+    const TOfficeSettings station = ReadSettingsRecord(ini);
+    const TOfficeSettings asShown = SettingsAsShown(shown);
+    std::vector<const TSettingKey*> written;
+    for (const TSettingKey& key : SettingKeys()) {
+        const std::string mine = KeyText(key, edited);
+        if (!whole && mine == KeyText(key, asShown))
+            continue;
+        const std::string now = KeyText(key, station);
+        if (!whole && now != KeyText(key, shown) && now != mine)
+            result.Conflicts.push_back(key.Key);
+        written.push_back(&key);
     }
-    if (!conflicts.empty()) {
-        DataBaseMessage(
-            "Пока настройки были открыты, на другом рабочем месте изменены: " + conflicts +
-                ".\rНастройки не записаны. Сохраните их ещё раз, чтобы записать ваши "
-                "значения вместо тех.",
-            mtWarning, mbOKOnly);
-        return false;
+    if (!result.Conflicts.empty()) {
+        result.Station = station;
+        return result;
     }
     ini.BeginUpdate();
-    for (const auto& [key, text] : mine)
-        if (whole || text != KeysRead[key])
-            ini.WriteString(key.first, key.second, text);
+    for (const TSettingKey* key : written)
+        ini.WriteString(key->Section, key->Key, KeyText(*key, edited));
     ini.EndUpdate();
-    TakeKeysRead(s);
-    return true;
+    result.Stored = true;
+    return result;
+}
+
+TOfficeSettings MergedSettings(const TOfficeSettings& edited, const TOfficeSettings& shown,
+                               const TOfficeSettings& station)
+{
+    const TOfficeSettings asShown = SettingsAsShown(shown);
+    TOfficeSettings merged = edited;
+    for (const TSettingKey& key : SettingKeys())
+        if (KeyText(key, edited) == KeyText(key, asShown))
+            TakeKey(key, merged, station);
+    return merged;
 }
 
 std::string ReadLanguageSetting()
@@ -284,8 +336,6 @@ void ReplaceStoredPassword(bool startPassword, const std::string& hash)
 
 namespace {
 
-const char* const AuthorItems[] = {"-Нет-", "Ориг. автор (TOPE)", "Поэт (TEXT)", "Ориг. поэт (TOLY)", "Слова (USLT)"};
-const char* const SourceItems[] = {"-Нет-", "Диск (TPOS) ", "Права (TCOP)"};
 constexpr int PasswordChars = 16;
 // Characters of a folder edit at the window's default size.
 constexpr int FolderEditChars = 60;
@@ -340,12 +390,6 @@ std::array<QLineEdit*, std::size(FolderKeys)> FolderEdits(const TSetForm& form)
             form.EReport, form.ETextMsg,  form.EVoiceTrack, form.EShape};
 }
 
-// An index that the box does not have becomes 0.
-int ValidItemIndex(int index, const QComboBox& box)
-{
-    return index < 0 || index >= box.count() ? 0 : index;
-}
-
 } // namespace
 
 void SetDefaultMixEditor(std::function<void()> editor)
@@ -398,6 +442,7 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
     LRetSett->setObjectName("LRetSett");
     auto* labPass = new QLabel(QString::fromUtf8("Пароль настроек"), options);
     labPass->setObjectName("LabPass");
+    labPass->setBuddy(EditPass);
     grid->addWidget(labPass, row, 0);
     grid->addWidget(EditPass, row, 1);
     grid->addWidget(LRetSett, row, 2);
@@ -411,6 +456,7 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
     LRetRun->setObjectName("LRetRun");
     auto* labRun = new QLabel(QString::fromUtf8("Пароль запуска"), options);
     labRun->setObjectName("LabPassRun");
+    labRun->setBuddy(EditPassRun);
     grid->addWidget(labRun, row, 0);
     grid->addWidget(EditPassRun, row, 1);
     grid->addWidget(LRetRun, row, 2);
@@ -529,6 +575,7 @@ TSetForm::~TSetForm() = default;
 void TSetForm::FormCreate()
 {
     opened_ = OfficeSettings;
+    ReadStation();
     {
         const QSignalBlocker blocker(CBLanguage);
         CBLanguage->clear();
@@ -543,12 +590,21 @@ void TSetForm::FormCreate()
         }
         if (CBLanguage->currentIndex() < 0 && CBLanguage->count() > 0)
             CBLanguage->setCurrentIndex(0);
+        languageShown_ = CBLanguage->currentIndex();
     }
     if (Lang)
         Lang->Translate(*this);
     baseCaption_ = windowTitle().toStdString();
     ShowCaption();
     FillControls();
+}
+
+void TSetForm::ReadStation()
+{
+    shown_ = ReadStationSettings();
+    TOfficeSettings station = shown_;
+    station.TablePaths = OfficeSettings.TablePaths;
+    OfficeSettings = station;
 }
 
 void TSetForm::ShowCaption()
@@ -599,9 +655,7 @@ void TSetForm::FillControls()
             ECardOut->setCurrentIndex(i);
     }
 
-    OfficeSettings.ReadTag_Lirycist = ValidItemIndex(s.ReadTag_Lirycist, *CBAuthorT);
-    OfficeSettings.ReadTag_Source1 = ValidItemIndex(s.ReadTag_Source1, *CBSource1);
-    OfficeSettings.ReadTag_Source2 = ValidItemIndex(s.ReadTag_Source2, *CBSource2);
+    OfficeSettings = SettingsAsShown(OfficeSettings);
     CBAuthorT->setCurrentIndex(s.ReadTag_Lirycist);
     CBSource1->setCurrentIndex(s.ReadTag_Source1);
     CBSource2->setCurrentIndex(s.ReadTag_Source2);
@@ -668,6 +722,7 @@ void TSetForm::SBSelClick()
     LoadSettings();
     // The new station's settings are what a cancel goes back to now.
     opened_ = OfficeSettings;
+    ReadStation();
     ShowCaption();
     FillControls();
 }
@@ -702,6 +757,40 @@ void TSetForm::done(int result)
     QDialog::done(result);
 }
 
+std::string TSetForm::SettingCaption(const std::string& key) const
+{
+    const QWidget* control = nullptr;
+    const auto folders = FolderEdits(*this);
+    for (size_t i = 0; i < folders.size(); ++i)
+        if (key == FolderKeys[i].key)
+            control = folders[i];
+    const std::pair<const char*, const QWidget*> others[] = {
+        {"ModeAdsMiniList", CBAdsMini}, {"ModeAdsText", CBAdsText},
+        {"AccRun", EditPassRun},        {"AccMode", CBAccAdv},
+        {"Password", EditPass},         {"Device", ECardOut},
+        {"OutputMode", RGOut},          {"ReadTag_Lirycist", CBAuthorT},
+        {"ReadTag_Source1", CBSource1}, {"ReadTag_Source2", CBSource2},
+        {"QuickOpen", CBQuickOpen},     {"NoUpdate", CBNewVersion},
+        {"Bitrate", CBBitrate},         {"ExportBTN", CBExport},
+    };
+    for (const auto& [name, widget] : others)
+        if (key == name)
+            control = widget;
+    if (!control)
+        return key;
+    // The three tag options share their group's title: told apart by their place in it.
+    const QComboBox* tags[] = {CBAuthorT, CBSource1, CBSource2};
+    for (size_t i = 0; i < std::size(tags); ++i)
+        if (control == tags[i])
+            return ShownCaption(*control) + ", " + std::to_string(i + 1) + "-й список";
+    std::string caption = ShownCaption(*control);
+    // A choice of items without a title is named by its items.
+    if (const auto* group = qobject_cast<const TRadioGroup*>(control); group && caption.empty())
+        for (int i = 0; i < group->ItemCount(); ++i)
+            caption += (i ? " / " : "") + group->Item(i);
+    return caption;
+}
+
 bool TSetForm::StoreSettings()
 {
     TOfficeSettings& s = OfficeSettings;
@@ -721,10 +810,11 @@ bool TSetForm::StoreSettings()
     if (!s.EditDays.empty() && !FolderExists(s.EditDays))
         return false;
 
-    if (CBLanguage->currentIndex() >= 0 && Lang)
+    // The language another office chose meanwhile stays unless this window chose another.
+    if (Lang && CBLanguage->currentIndex() >= 0 && CBLanguage->currentIndex() != languageShown_) {
         WriteLanguageSetting(Lang->FileNameByIndex(CBLanguage->currentIndex()));
-    else
-        WriteLanguageSetting(ReadLanguageSetting());
+        languageShown_ = CBLanguage->currentIndex();
+    }
 
     if (!basesExisted) {
         if (!FolderExists(s.Bases)) {
@@ -750,7 +840,22 @@ bool TSetForm::StoreSettings()
         s.Password = HashPassword(*newPassword_);
     if (newAccRun_)
         s.AccRun = HashPassword(*newAccRun_);
-    if (!SaveSettings())
+    const TSettingsSave saved = SaveSettings(s, shown_);
+    if (!saved.Conflicts.empty()) {
+        std::string names;
+        for (const std::string& key : saved.Conflicts)
+            names += (names.empty() ? "" : ", ") + SettingCaption(key);
+        DataBaseMessage("Пока настройки были открыты, на другом рабочем месте изменены: " + names +
+                            ".\rНастройки не записаны. Окно показывает настройки, как они записаны "
+                            "сейчас, с вашими изменениями. Сохраните их ещё раз, чтобы записать "
+                            "ваши значения вместо тех.",
+                        mtWarning, mbOKOnly);
+        OfficeSettings = MergedSettings(s, shown_, saved.Station);
+        shown_ = saved.Station;
+        FillControls();
+        return false;
+    }
+    if (!saved.Stored)
         return false;
     stored_ = true;
     LoadSettings();

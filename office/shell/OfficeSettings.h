@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
@@ -73,12 +74,37 @@ int ValidBitrate(int rate);
 // or reports folder does not exist (after a warning), or on a first run (no section
 // "Settings" yet).
 bool LoadSettings();
-// Stores the record into the current settings ini, when the database folder exists;
-// otherwise an error and nothing written. Only the keys this office changed since it last read
-// or stored the record are written: a value another office stored meanwhile stays. A key
-// changed both here and there meanwhile is not written: an error names such keys, and the
-// next call writes this office's values over them. False when nothing was written.
-bool SaveSettings();
+// The keys the settings window edits as the current settings ini holds them now (the record as
+// LoadSettings reads it, without the table paths): another office may have stored them since
+// this one started.
+TOfficeSettings ReadStationSettings();
+// The record as the settings window shows it: a tag option the window has no item for shows
+// as none ("-Нет-"), and so does a second source without a first. A value so shown is not the
+// user's change.
+TOfficeSettings SettingsAsShown(TOfficeSettings s);
+
+// What a save of the settings met.
+struct TSettingsSave {
+    bool Stored = false;
+    // The keys the user changed that another office stored meanwhile, with other values:
+    // nothing was written.
+    std::vector<std::string> Conflicts;
+    // With conflicts: the settings as the station ini holds them now.
+    TOfficeSettings Station;
+};
+// Stores into the current settings ini the keys the user changed in `edited`, the record as the
+// settings window left it, from `shown`, the station's settings the window showed (as
+// SettingsAsShown shows them), when the database folder exists; otherwise an error and nothing
+// written.
+// A first run (no section "Settings" yet) writes every key. What another office stored
+// meanwhile in the other keys stays; a key changed here that another office changed too since
+// `shown` was read, to another value, is a conflict, and nothing is written.
+TSettingsSave SaveSettings(const TOfficeSettings& edited, const TOfficeSettings& shown);
+// `edited` with the keys the user left as `shown` showed them taken from `station`: what the
+// settings window shows after a conflict, so that its next save writes the user's changes
+// over what the station holds then.
+TOfficeSettings MergedSettings(const TOfficeSettings& edited, const TOfficeSettings& shown,
+                               const TOfficeSettings& station);
 // The language file name of section "Language" of the current settings ini.
 std::string ReadLanguageSetting();
 void WriteLanguageSetting(const std::string& fileName);
@@ -166,11 +192,16 @@ public:
     // Storing; true when the settings were stored (the window may close).
     bool StoreSettings();
 
+    // The setting of a key ("Bitrate") named as the window shows it ("Частота дискретизации, Гц").
+    std::string SettingCaption(const std::string& key) const;
+
     // Closing without storing puts back the record as it was when the window opened.
     void done(int result) override;
 
 private:
     void FormCreate();
+    // Takes the station's settings as its ini holds them now into the record, as shown.
+    void ReadStation();
     void FillControls();
     void ShowCaption();
 
@@ -178,6 +209,11 @@ private:
     // The record as it was when the window opened: closing without storing puts it back,
     // so what was changed and cancelled does not go on working.
     TOfficeSettings opened_;
+    // The station's settings as the window last read them: what the user changed is told from
+    // them, and what another office changed since.
+    TOfficeSettings shown_;
+    // The language chosen when the window opened: only another choice is written.
+    int languageShown_ = -1;
     bool stored_ = false;
     // New passwords, hashed when stored (not at every keystroke).
     std::optional<std::string> newPassword_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +47,7 @@ TEST_F(SettingsTest, StoredSettingsLoadBackAlike)
 {
     station.WriteStationIni("Demo.ini", true);
     ASSERT_TRUE(LoadSettings());
+    const TOfficeSettings shown = ReadStationSettings();
     TOfficeSettings& s = OfficeSettings;
     s.Music = s.Music + "\\";  // stored without the trailing backslash
     s.ModeAdsMiniList = true;
@@ -61,7 +64,7 @@ TEST_F(SettingsTest, StoredSettingsLoadBackAlike)
     s.Bitrate = 48000;
     s.ExportBTN = true;
     const TOfficeSettings saved = s;
-    ASSERT_TRUE(SaveSettings());
+    ASSERT_TRUE(SaveSettings(s, shown).Stored);
 
     OfficeSettings = TOfficeSettings{};
     ASSERT_TRUE(LoadSettings());
@@ -123,8 +126,9 @@ TEST_F(SettingsTest, SavingWithoutADatabaseFolderWritesNothing)
     station.WriteStationIni("Demo.ini", false);
     LoadSettings();
     station.dialogs.clear();
+    const TOfficeSettings shown = ReadStationSettings();
     OfficeSettings.AccMode = 2;
-    EXPECT_FALSE(SaveSettings());
+    EXPECT_FALSE(SaveSettings(OfficeSettings, shown).Stored);
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.text, "Каталог с базами " + OfficeSettings.Bases + " не существует");
     EXPECT_EQ(IniValue("Office", "AccMode"), "<none>");
@@ -163,9 +167,10 @@ TEST_F(SettingsTest, TheSettingsWindowWritesOnlyWhatItChanged)
     ASSERT_TRUE(RunInChildProcess([&] {
         if (!LoadSettings())
             return false;
+        const TOfficeSettings shown = ReadStationSettings();
         OfficeSettings.Password = password;
         OfficeSettings.ModeAdsText = true;
-        if (!SaveSettings())
+        if (!SaveSettings(OfficeSettings, shown).Stored)
             return false;
         TIniFile ini(station.Path("Demo.ini"));
         ini.WriteString("Settings", "Rate", "12");
@@ -200,15 +205,17 @@ TEST_F(SettingsTest, ASettingChangedMeanwhileHereAndThereIsToldBeforeItIsWritten
     ASSERT_TRUE(RunInChildProcess([] {
         if (!LoadSettings())
             return false;
+        const TOfficeSettings shown = ReadStationSettings();
         OfficeSettings.Bitrate = 48000;
-        return SaveSettings();
+        return SaveSettings(OfficeSettings, shown).Stored;
     }));
 
     station.dialogs.clear();
     EXPECT_FALSE(form.StoreSettings());
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.type, mtWarning);
-    EXPECT_NE(station.dialogs.asked()[0].message.text.find("изменены: Bitrate."), std::string::npos)
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("изменены: Частота дискретизации, Гц."),
+              std::string::npos)
         << station.dialogs.asked()[0].message.text;
     EXPECT_EQ(IniValue("Office", "Bitrate"), "48000");
     EXPECT_NE(IniValue("Settings", "ModeAdsText"), "1") << "nothing written";
@@ -216,6 +223,66 @@ TEST_F(SettingsTest, ASettingChangedMeanwhileHereAndThereIsToldBeforeItIsWritten
     EXPECT_TRUE(form.StoreSettings());
     EXPECT_EQ(IniValue("Office", "Bitrate"), "96000");
     EXPECT_EQ(IniValue("Settings", "ModeAdsText"), "1");
+}
+
+// Another office, a real second process, stores a setting while this office's settings window
+// is open (the window opened after this office read its settings at its start), and this office
+// changes the same setting: the save writes nothing and names the setting as the window shows
+// it; the window shows what the station holds now, with the user's change. "Отмена" closes it;
+// opened again, the window shows the station's value, and a save of another setting keeps it.
+// Whether the setting is the sample rate or the settings password.
+TEST_F(SettingsTest, ARefusedSettingIsNeverWrittenBackByALaterSaveOfAnother)
+{
+    const std::string pw1 = HashPassword("pw1", 10);
+    const std::string pw2 = HashPassword("pw2", 10);
+    const struct {
+        const char* key;
+        std::string others;  // as the other office stores it
+        std::function<void(TSetForm&)> change;
+        const char* caption;
+    } cases[] = {
+        {"Bitrate", "48000", [](TSetForm& form) { form.CBBitrate->setCurrentText("32000"); },
+         "Частота дискретизации, Гц"},
+        {"Password", pw2,
+         [](TSetForm& form) {
+             form.EditPass->setText("pw3");
+             form.EditPass2->setText("pw3");
+         },
+         "Пароль настроек"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        station.WriteStationIni("Demo.ini", true, "[Office]\nPassword=" + pw1 + "\n");
+        ASSERT_TRUE(LoadSettings());
+        {
+            TSetForm form;
+            ASSERT_TRUE(RunInChildProcess([&] {
+                TIniFile ini(station.Path("Demo.ini"));
+                ini.WriteString("Office", c.key, c.others);
+                ini.WriteString("Office", "NoUpdate", "1");
+                return true;
+            }));
+            c.change(form);
+            station.dialogs.clear();
+            EXPECT_FALSE(form.StoreSettings());
+            ASSERT_EQ(station.dialogs.asked().size(), 1u);
+            EXPECT_NE(station.dialogs.asked()[0].message.text.find(std::string("изменены: ") +
+                                                                   c.caption + "."),
+                      std::string::npos)
+                << station.dialogs.asked()[0].message.text;
+            EXPECT_TRUE(form.CBNewVersion->isChecked()) << "the station's setting shown";
+            form.BtnCancel->click();
+        }
+        EXPECT_EQ(IniValue("Office", c.key), c.others);
+
+        TSetForm again;
+        EXPECT_TRUE(again.CBNewVersion->isChecked()) << "the window shows what the station holds";
+        again.CBExport->setChecked(true);
+        ASSERT_TRUE(again.StoreSettings());
+        EXPECT_EQ(IniValue("Office", c.key), c.others);
+        EXPECT_EQ(IniValue("Office", "ExportBTN"), "1");
+        EXPECT_EQ(IniValue("Office", "NoUpdate"), "1");
+    }
 }
 
 // --- The window --------------------------------------------------------------------------
@@ -262,7 +329,7 @@ TEST_F(SettingsTest, WindowStoresTypedPasswordsHashedAndTheDevice)
     EXPECT_TRUE(IsPasswordHash(stored));
     EXPECT_TRUE(CheckPassword("Start1", stored).matches);
     EXPECT_EQ(IniValue("Office", "Bitrate"), "96000");
-    EXPECT_EQ(IniValue("Language", "Language"), "Russian.lng");
+    EXPECT_EQ(IniValue("Language", "Language"), "<none>") << "no language chosen";
 }
 
 TEST_F(SettingsTest, CancelPutsBackWhatTheWindowChanged)

@@ -30,7 +30,7 @@ TTextForm::TTextForm(QWidget* parent) : QWidget(parent, Qt::Window)
     Editor = new TTextEditor(PC1);
     PC1->addTab(Editor, QString::fromUtf8("Редактор объявлений"));
     Schedule = new TTextSet(PC1);
-    PC1->addTab(Schedule, QString::fromUtf8("Назначение выпуcков объявлений"));
+    PC1->addTab(Schedule, QString::fromUtf8("Назначение выпусков объявлений"));
     layout->addWidget(PC1);
     connect(PC1, &QTabWidget::currentChanged, this, [this](int index) {
         if (PC1->widget(index) == Schedule)

@@ -702,7 +702,7 @@ void TTextSet::SBDelTimeClick()
         return;
     if (const auto used = schedule_->FirstUseOfTime(time);
         used &&
-        DataBaseMessage("Cуществует назначение " + DateToStr(*used) + ". Продолжить удаление?",
+        DataBaseMessage("Существует назначение " + DateToStr(*used) + ". Продолжить удаление?",
                         mtWarning, mbYesNo) != mrYes)
         return;
     schedule_->DeleteTime(time);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The schedule page of the text manager, "Назначение выпуcков объявлений": the texts of a
+// The schedule page of the text manager, "Назначение выпусков объявлений": the texts of a
 // folder, a calendar grid of the chosen period (one column a day, one row per announcement
 // time) where texts are assigned to cells, reordered within a cell, the times added, removed
 // and coloured, filtered by hour and colour with templates kept in "Texts.ini"; cleaning of

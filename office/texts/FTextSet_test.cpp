@@ -138,7 +138,7 @@ TEST_F(TextSchedulePage, AnEmptyPlanIsRefusedAndTimesGoWithTheirAssignments)
     station.dialogs.Answer(mrNo);
     page.SBDelTime->click();
     ASSERT_EQ(station.dialogs.asked().size(), 2u);
-    EXPECT_EQ(station.dialogs.asked()[1].message.text.rfind("Cуществует назначение ", 0), 0u);
+    EXPECT_EQ(station.dialogs.asked()[1].message.text.rfind("Существует назначение ", 0), 0u);
     EXPECT_EQ(Rows().size(), 1u);
     station.dialogs.Answer(mrYes);
     station.dialogs.Answer(mrYes);

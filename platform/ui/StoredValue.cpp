@@ -1,10 +1,14 @@
 #include "platform/ui/StoredValue.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QAbstractSlider>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QVariant>
 
 namespace {
@@ -14,6 +18,8 @@ namespace {
 constexpr const char* StoredProperty = "storedValue";
 constexpr const char* ShownProperty = "storedValueShownAs";
 constexpr const char* OwnMinimumProperty = "storedValueOwnMinimum";
+constexpr const char* OwnSpecialTextProperty = "storedValueOwnSpecialText";
+constexpr const char* OwnMaxLengthProperty = "storedValueOwnMaxLength";
 
 QString Absent(const QString& stored, const QString& blank)
 {
@@ -68,13 +74,14 @@ template <class SpinBox, class Value>
 void ShowNumber(SpinBox& edit, Value stored)
 {
     if (const QVariant own = edit.property(OwnMinimumProperty); own.isValid()) {
-        edit.setSpecialValueText({});
+        edit.setSpecialValueText(edit.property(OwnSpecialTextProperty).toString());
         edit.setMinimum(own.value<Value>());
         edit.setProperty(OwnMinimumProperty, {});
     }
     const bool fits = stored >= edit.minimum() && stored <= edit.maximum();
     if (!fits) {
         edit.setProperty(OwnMinimumProperty, QVariant::fromValue(edit.minimum()));
+        edit.setProperty(OwnSpecialTextProperty, edit.specialValueText());
         edit.setMinimum(static_cast<Value>(edit.minimum() - Step(edit)));
         // A spin box shows its special text at its minimum; an empty text would switch it off.
         edit.setSpecialValueText(stored == 0 ? QString(" ") : Text(edit, stored));
@@ -84,14 +91,20 @@ void ShowNumber(SpinBox& edit, Value stored)
     edit.setProperty(ShownProperty, QVariant::fromValue(edit.value()));
 }
 
+// The stored value of a control that shows `shown` for it, or what it shows once changed.
+template <class Control, class Value>
+Value Kept(const Control& control, const Value& now)
+{
+    const QVariant shown = control.property(ShownProperty);
+    return shown.isValid() && shown.value<Value>() == now
+               ? control.property(StoredProperty).template value<Value>()
+               : now;
+}
+
 template <class SpinBox>
 auto Number(const SpinBox& edit)
 {
-    using Value = decltype(edit.value());
-    const QVariant shown = edit.property(ShownProperty);
-    if (shown.isValid() && shown.value<Value>() == edit.value())
-        return edit.property(StoredProperty).template value<Value>();
-    return edit.value();
+    return Kept(edit, edit.value());
 }
 
 }  // namespace
@@ -138,4 +151,48 @@ int StoredNumber(const QSpinBox& edit)
 double StoredNumber(const QDoubleSpinBox& edit)
 {
     return Number(edit);
+}
+
+void ShowStoredText(QLineEdit& edit, const QString& stored)
+{
+    if (const QVariant own = edit.property(OwnMaxLengthProperty); own.isValid())
+        edit.setMaxLength(own.toInt());
+    edit.setProperty(OwnMaxLengthProperty, edit.maxLength());
+    if (stored.size() > edit.maxLength())
+        edit.setMaxLength(static_cast<int>(stored.size()));
+    edit.setText(stored);
+    edit.setProperty(StoredProperty, stored);
+    edit.setProperty(ShownProperty, edit.text());
+}
+
+QString StoredText(const QLineEdit& edit)
+{
+    return Kept(edit, edit.text());
+}
+
+void ShowStoredTime(QTimeEdit& edit, qint64 storedMs)
+{
+    const qint64 lowest = edit.minimumTime().msecsSinceStartOfDay();
+    const qint64 highest = edit.maximumTime().msecsSinceStartOfDay();
+    edit.setTime(
+        QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::clamp(storedMs, lowest, highest))));
+    edit.setProperty(StoredProperty, storedMs);
+    edit.setProperty(ShownProperty, static_cast<qint64>(edit.time().msecsSinceStartOfDay()));
+}
+
+qint64 StoredTime(const QTimeEdit& edit)
+{
+    return Kept(edit, static_cast<qint64>(edit.time().msecsSinceStartOfDay()));
+}
+
+void ShowStoredNumber(QAbstractSlider& slider, int stored)
+{
+    slider.setValue(stored);
+    slider.setProperty(StoredProperty, stored);
+    slider.setProperty(ShownProperty, slider.value());
+}
+
+int StoredNumber(const QAbstractSlider& slider)
+{
+    return Kept(slider, slider.value());
 }

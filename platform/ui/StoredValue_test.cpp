@@ -108,4 +108,32 @@ TEST(StoredValue, ANumberTheSpinBoxRoundsIsKeptUnlessChanged)
     EXPECT_EQ(Shown(discount), discount.locale().toString(0.5, 'f', 2).toStdString());
 }
 
+TEST(StoredValue, ATextLongerThanTheEditTakesShowsWholeAndIsKeptUnlessChanged)
+{
+    QLineEdit okpo;
+    okpo.setMaxLength(16);
+    const QString twenty = QString::fromUtf8("12345678901234567890");
+    ShowStoredText(okpo, twenty);
+    EXPECT_EQ(okpo.text(), twenty);
+    EXPECT_EQ(StoredText(okpo), twenty) << "left as shown";
+    okpo.setText("1234");
+    EXPECT_EQ(StoredText(okpo), "1234") << "changed";
+    ShowStoredText(okpo, "987");
+    EXPECT_EQ(okpo.maxLength(), 16) << "the limit of its own once the text fits";
+    EXPECT_EQ(StoredText(okpo), "987");
+}
+
+TEST(StoredValue, ASpinBoxsOwnTextForItsLowestValueComesBackWithAValueThatFits)
+{
+    TNumberEdit rate;
+    rate.setRange(0, 100000);
+    rate.setDecimals(2);
+    rate.setSpecialValueText(QString::fromUtf8("не задан"));
+    ShowStoredNumber(rate, 200000);
+    EXPECT_DOUBLE_EQ(StoredNumber(rate), 200000);
+    ShowStoredNumber(rate, 0);
+    EXPECT_EQ(Shown(rate), "не задан");
+    EXPECT_DOUBLE_EQ(StoredNumber(rate), 0);
+}
+
 }  // namespace

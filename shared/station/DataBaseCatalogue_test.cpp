@@ -99,11 +99,9 @@ TEST(TableCatalogue, EveryTableHasItsNameCaptionKeyGroupAndColumnCount)
 
 TEST(TableCatalogue, CaptionsAreStoredAsWritten)
 {
-    // Two captions begin with a Latin capital C.
-    EXPECT_EQ(GetTableDescriptor(5)->description, "C\xD0\xBE\xD1\x81\xD1\x82\xD0\xB0\xD0\xB2\xD0"
-                                                  "\xBD\xD1\x8B\xD0\xB5 \xD0\xBA\xD0\xB0\xD1\x82"
-                                                  "\xD0\xB5\xD0\xB3\xD0\xBE\xD1\x80\xD0\xB8\xD0\xB8");
-    EXPECT_EQ(GetTableDescriptor(28)->description.substr(0, 1), "C");
+    // Written in Cyrillic letters throughout, the capital С among them.
+    EXPECT_EQ(GetTableDescriptor(5)->description, "Составные категории");
+    EXPECT_EQ(GetTableDescriptor(28)->description, "Сетка рекламных блоков");
     EXPECT_EQ(GetTableDescriptor(9)->description, "Часы выходов (Daypart)");
     EXPECT_EQ(GetTableDescriptor(13)->description, "Редактируемый плейлист");
     EXPECT_EQ(GetTableDescriptor(14)->description, "База плейлистов");

@@ -49,7 +49,7 @@ void TF_ComHours::Com_Show()
     Grid->SetRowCount(int(rows.size()) + 1);
     Grid->SetFixedRows(1);
     Grid->SetCells(0, 0, "В плейлисте текущего часа");
-    Grid->SetCells(1, 0, "Cледующий час");
+    Grid->SetCells(1, 0, "Следующий час");
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < 2; ++c)
             Grid->SetCells(int(c), int(r) + 1, rows[r][c]);

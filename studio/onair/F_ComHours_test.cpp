@@ -27,7 +27,7 @@ TEST(ComHours, BothEmptyListsLeaveOneEmptyRowUnderTheHeaders)
     TStringGrid& grid = *ComHoursWindow()->Grid;
     ASSERT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.Cells(0, 0), "В плейлисте текущего часа");
-    EXPECT_EQ(grid.Cells(1, 0), "Cледующий час");
+    EXPECT_EQ(grid.Cells(1, 0), "Следующий час");
     EXPECT_EQ(grid.Cells(0, 1), "");
     EXPECT_EQ(grid.Cells(1, 1), "");
 

@@ -37,7 +37,7 @@ constexpr std::array<ThemeEntry, ThemeColorCount> Entries = {{
     {"Wng_2On", 0x00FFFF, "Предупреждение 2 вкл"}, {"Wng_2Off", 0x008080, "Предупреждение 2 выкл"},
     {"Wng_3On", 0x0000FF, "Предупреждение 3 вкл"}, {"Wng_3Off", 0x000080, "Предупреждение 3 выкл"},
     {"FindIn", 0x008000, "Поиск влёта"},      {"FindOut", 0x0000FF, "Поиск вылета"},
-    {"Emulation", 0x00FFFF, "Эмуляция"},      {"Reduction", 0xC0C0C0, "Cведение"},
+    {"Emulation", 0x00FFFF, "Эмуляция"},      {"Reduction", 0xC0C0C0, "Сведение"},
     {"Music", 0xE0E0E0, "Песни"},             {"Jingle", 0xC0A080, "Джинглы"},
     {"Guide", 0xFF0000, "Проводник"},         {"MList", 0x00A000, "Минилисты"},
     {"Under", 0x40C0C0, "Подложки"},          {"Effect", 0xFF0080, "Эффекты"},
