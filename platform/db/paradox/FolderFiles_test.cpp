@@ -86,6 +86,8 @@ const char* CauseName(TFailureCause cause)
             return "DiskFull";
         case TFailureCause::NotAFile:
             return "NotAFile";
+        case TFailureCause::Refused:
+            return "Refused";
     }
     return "?";
 }

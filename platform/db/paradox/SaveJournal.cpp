@@ -90,6 +90,12 @@ bool TryLockWholeFile(int fd)
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+bool Empty(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_size == 0;
+}
+
 // Whether the name still leads to the file open as `fd` (nobody removed it meanwhile).
 bool FileStillNamed(const fs::path& file, int fd)
 {
@@ -631,7 +637,7 @@ void detail::RemoveSuperJournalIfDone(const fs::path& superJournal, FileLayer& f
             OpenFolderFile(superJournal, O_RDONLY, "cannot read the save's journal");
         if (!reader ||
             (ReadSuperJournal(reader.get(), superJournal).kind == SuperJournalContent::Kind::None &&
-             FolderFileLength(reader.get(), superJournal, kMostSuperJournalBytes) > 0))
+             !Empty(reader.get())))
             return;
         const UniqueFd fd =
             OpenFolderFile(superJournal, O_RDWR, "cannot remove the save's journal");
@@ -644,7 +650,7 @@ void detail::RemoveSuperJournalIfDone(const fs::path& superJournal, FileLayer& f
         // Empty under the lock: a save writes its super-journal only once it holds the lock, so
         // this one's save died before it wrote it (or lost it to this clean-up before it could
         // lock it, and makes another).
-        if (FolderFileLength(fd.get(), superJournal, kMostSuperJournalBytes) == 0) {
+        if (Empty(fd.get())) {
             if (FileStillNamed(superJournal, fd.get()))
                 files.Remove(superJournal);
             return;
