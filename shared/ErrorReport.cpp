@@ -261,8 +261,8 @@ std::string FailureCauseText(TFailureCause cause, const std::string& subject, bo
                    (found.empty() ? "" : ": " + found);
         case TFailureCause::Refused:
             return what + " " +
-                   (found.empty() ? std::string("такого вида, что программа ") +
-                                        (table ? "её" : "его") + " не меняет"
+                   (found.empty() ? std::string("такого вида, что программа с ") +
+                                        (table ? "ней" : "ним") + " не работает"
                                   : found);
         case TFailureCause::Missing:
             return what + (table ? " не найдена" : " не найден");
