@@ -25,6 +25,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GuardedApplication.h"
+#include "shared/FindingText.h"
 #include "shared/PlainFileName.h"
 
 namespace {
@@ -207,9 +208,11 @@ bool IsWithin(QWidget* window, QWidget* ancestor)
 TErrorKind DescribeException(const std::exception& e)
 {
     if (dynamic_cast<const EDatabaseError*>(&e) || dynamic_cast<const paradox::EParadoxError*>(&e))
-        return TErrorKind{DatabaseErrorKind, e.what(), FailureCauseOf(e), FailureSubjectOf(e)};
+        return TErrorKind{DatabaseErrorKind, e.what(), FailureCauseOf(e), FailureSubjectOf(e),
+                          FailureFindingOf(e)};
     if (dynamic_cast<const EInOutError*>(&e))
-        return TErrorKind{FileErrorKind, e.what(), FailureCauseOf(e), FailureSubjectOf(e)};
+        return TErrorKind{FileErrorKind, e.what(), FailureCauseOf(e), FailureSubjectOf(e),
+                          FailureFindingOf(e)};
     if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
         const bool fromSystem = file->code().category() == std::generic_category() ||
                                 file->code().category() == std::system_category();
@@ -220,7 +223,8 @@ TErrorKind DescribeException(const std::exception& e)
     }
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return TErrorKind{"Не хватает памяти", "памяти не хватило для начатого действия"};
-    return TErrorKind{"Ошибка программы", e.what(), FailureCauseOf(e), FailureSubjectOf(e)};
+    return TErrorKind{"Ошибка программы", e.what(), FailureCauseOf(e), FailureSubjectOf(e),
+                      FailureFindingOf(e)};
 }
 
 }  // namespace
@@ -243,15 +247,23 @@ std::string FailureText(const std::exception& error)
     return ShownErrorText(DescribeException(error), TErrorReport::ShownTextLength);
 }
 
-std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table)
+std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table,
+                             const TFailureFinding& finding)
 {
     const std::string named = subject.empty() ? "" : " «" + subject + "»";
     const std::string what = (table ? "таблица" : "файл") + named;
+    const std::string found = FindingText(finding);
     switch (cause) {
         case TFailureCause::Locked:
             return what + (table ? " занята" : " занят") + " другим рабочим местом";
         case TFailureCause::Damaged:
-            return what + (table ? " повреждена" : " повреждён");
+            return what + (table ? " повреждена" : " повреждён") +
+                   (found.empty() ? "" : ": " + found);
+        case TFailureCause::Refused:
+            return what + " " +
+                   (found.empty() ? std::string("такого вида, что программа с ") +
+                                        (table ? "ней" : "ним") + " не работает"
+                                  : found);
         case TFailureCause::Missing:
             return what + (table ? " не найдена" : " не найден");
         case TFailureCause::NoAccess:
@@ -279,8 +291,8 @@ std::string FileErrorCauseText(int error, const std::string& subject)
 
 std::string ShownErrorText(const TErrorKind& error, size_t length)
 {
-    const std::string cause =
-        FailureCauseText(error.Cause, error.Subject, OfTable(error.Kind, error.Subject));
+    const std::string cause = FailureCauseText(error.Cause, error.Subject,
+                                               OfTable(error.Kind, error.Subject), error.Finding);
     return cause.empty() ? Shortened(error.Text, length) : cause;
 }
 

@@ -55,13 +55,14 @@ class QWidget;
 class TGuardedApplication;
 
 // What failed, in Russian ("Ошибка базы данных"), the error's own text, and why, with the
-// table or file, where it is known; none for a silent abort (EAbort), which ends its operation
-// without a word.
+// table or file and what the table engine found, where it is known; none for a silent abort
+// (EAbort), which ends its operation without a word.
 struct TErrorKind {
     std::string Kind;
     std::string Text;
     TFailureCause Cause = TFailureCause::Unknown;
     std::string Subject;  // the table's or file's name, without its folder
+    TFailureFinding Finding;
 };
 std::optional<TErrorKind> DescribeError(std::exception_ptr error);
 
@@ -69,8 +70,11 @@ inline constexpr char DatabaseErrorKind[] = "Ошибка базы данных"
 inline constexpr char FileErrorKind[] = "Ошибка чтения или записи файла";
 
 // A cause in Russian, of a table (`table`) or else of a file, named by `subject` where one is
-// given: "таблица «REPORT.DB» занята другим рабочим местом"; empty for an unknown cause.
-std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table);
+// given, with what the table engine found where it says more: "таблица «REPORT.DB» занята
+// другим рабочим местом", "таблица «REPORT.DB» повреждена: в блоке 1 невозможное число
+// записей"; empty for an unknown cause.
+std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table,
+                             const TFailureFinding& finding = {});
 
 // Why a file operation failed, from the system's error number, in the words the message uses
 // for a file ("нет доступа к файлу «news.rtf»"); for a cause it has no words of its own for,

@@ -13,6 +13,8 @@
 
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxFormat.h"
+#include "shared/ErrorReport.h"
+#include "shared/FindingText.h"
 
 namespace {
 
@@ -213,7 +215,7 @@ public:
                                       owner_.image_.size(), owner_.files_);
         } catch (const paradox::EParadoxError& e) {
             owner_.log_.Out("Ошибка записи в файл, таблица оставлена без изменений: " +
-                            e.message());
+                            FailureText(e));
             owner_.changes_.clear();
             fd_.reset();
             owner_.RollBackLeftoverJournal();
@@ -318,9 +320,12 @@ bool TTableRepair::KeepOriginal(int fd)
         const mode_t mode = fstat(fd, &info) == 0 ? (info.st_mode & 0666) : 0644;
         files.Remove(temporary);
         UniqueFd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        if (!out)
-            throw EInOutError(std::string("cannot create ") + temporary.string() + ": " +
-                              std::strerror(errno));
+        if (!out) {
+            const int error = errno;
+            throw EInOutError(
+                std::string("cannot create ") + temporary.string() + ": " + std::strerror(error),
+                FailureCauseOfErrno(error), copy.filename().string());
+        }
         files.Write(out.get(), bytes.data(), bytes.size(), 0);
         files.Sync(out.get());
         out.reset();
@@ -329,7 +334,7 @@ bool TTableRepair::KeepOriginal(int fd)
     } catch (const Exception& e) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        log_.Out("Не удалось сохранить копию таблицы " + copy.string() + ": " + e.message() +
+        log_.Out("Не удалось сохранить копию таблицы " + copy.string() + ": " + FailureText(e) +
                  ". Исправление не выполнено");
         return false;
     }
@@ -453,7 +458,7 @@ bool TTableRepair::ReadHeader()
         return false;
     }
     if (const std::string fault = FieldListFault(); !fault.empty()) {
-        RefuseBlockRepairs("Заголовок не сходится со своим списком полей (" + fault + ")");
+        RefuseBlockRepairs("Заголовок не сходится со своим списком полей: " + fault);
         return false;
     }
     blockBytes_ = asRead_.MaxTableSize * 1024u;
@@ -471,7 +476,8 @@ std::string TTableRepair::FieldListFault()
     try {
         hasMemo_ = paradox::detail::ParseHeader(header, fileName_.filename().string()).hasMemo;
     } catch (const paradox::EParadoxError& e) {
-        return e.message();
+        const std::string found = FindingText(e.Finding());
+        return found.empty() ? e.message() : found;
     }
     return {};
 }

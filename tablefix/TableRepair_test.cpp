@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/db/paradox/CrashingFiles.h"
+#include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/testing/TempFolder.h"
 #include "tablefix/TableFixtures.h"
@@ -95,10 +96,10 @@ TEST_F(TableRepairTest, SoundVerdictOnlyWhereReadersFindWhatTheyNeed)
 {
     const std::vector<TVerdictCase> cases = {
         {"file type byte", [](const auto& file) { PatchBytes(file, 4, std::string(1, '\x07')); },
-         "not a Paradox data table"},
+         "это не таблица данных Paradox (тип файла 7)"},
         {"field type in the list",
          [](const auto& file) { PatchBytes(file, 0x78, std::string(1, '\x07')); },
-         "unknown type of field 1"},
+         "неизвестный тип поля 1"},
         {"over-full block counted as full",
          [](const auto& file) {
              PatchBlock(file, 2, {3, 1, 84 * 12});
@@ -120,6 +121,39 @@ TEST_F(TableRepairTest, SoundVerdictOnlyWhereReadersFindWhatTheyNeed)
         const bool readersNeedMore = std::string(c.name).find("keyed") == std::string::npos;
         EXPECT_EQ(log.Has("целый."), !readersNeedMore) << c.name;
     }
+}
+
+// A repair the disk refuses to write (the copy of the table, then the repair itself) is told
+// in Russian, and the table stays as it was.
+TEST_F(TableRepairTest, ARepairTheDiskRefusesIsToldInRussian)
+{
+    const auto file = Make();
+    paradox::testing::FailingFiles disk;
+    TTableRepair fixing{log, 0, &disk};
+    auto damageAndWrite = [&] {
+        PatchS32(file, 6, 5);
+        fixing.SetFileName(file);
+        fixing.ReadData(true);
+        const std::string damaged = ReadWholeFile(file);
+        fixing.WriteHeader();
+        return damaged;
+    };
+    disk.FailWith(ENOSPC);
+    std::string damaged = damageAndWrite();
+    EXPECT_TRUE(ReadWholeFile(file) == damaged);
+    EXPECT_TRUE(log.Has("Не удалось сохранить копию таблицы " + file.string() +
+                        ".bak: на диске нет места. Исправление не выполнено"))
+        << testing::PrintToString(log.lines);
+
+    disk.FailWith(0);
+    damageAndWrite();  // the copy is kept now
+    disk.FailWith(ENOSPC);
+    damaged = damageAndWrite();
+    EXPECT_TRUE(ReadWholeFile(file) == damaged);
+    EXPECT_TRUE(
+        log.Has("Ошибка записи в файл, таблица оставлена без изменений: на диске нет "
+                "места (таблица «SONGS.DB»)"))
+        << testing::PrintToString(log.lines);
 }
 
 TEST_F(TableRepairTest, AnalysisNeverWritesTheFile)
@@ -460,7 +494,7 @@ TEST_P(WrongGeometryTest, RefusesBlockRepairsAndPointsToTheImport)
 INSTANTIATE_TEST_SUITE_P(
     FlippedBits, WrongGeometryTest,
     testing::Values(
-        TWrongGeometry{"RecordSize", 0, 2, 13, "the record size does not match the fields"},
+        TWrongGeometry{"RecordSize", 0, 2, 13, "размер записи не сходится с полями"},
         TWrongGeometry{"HeaderSize", 2, 2, 0xC00, "Размеры в заголовке не подходят к блокам"},
         TWrongGeometry{"BlockSizeDoubled", 5, 1, 2, "Размеры в заголовке не подходят к блокам"},
         TWrongGeometry{"BlockSizeQuadrupled", 5, 1, 4, "Размеры в заголовке не подходят к блокам"}),

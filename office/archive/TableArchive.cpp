@@ -600,7 +600,9 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
             const auto table =
                 paradox::ParadoxTable::Open(folder / expected.File, {paradox::OpenMode::ReadOnly});
             if (!table->Damage().empty()) {
-                check.Problems.push_back(expected.File + ": " + table->Damage());
+                check.Problems.push_back(expected.File + ": " +
+                                         FailureCauseText(TFailureCause::Damaged, expected.File,
+                                                          true, table->DamageFinding()));
                 continue;
             }
             if (structure) {
@@ -996,7 +998,9 @@ TArchivedTable DigestTable(const fs::path& tableFile)
 {
     const auto table = paradox::ParadoxTable::Open(tableFile, {paradox::OpenMode::ReadOnly});
     if (!table->Damage().empty())
-        throw EArchiveError(tableFile.filename().string() + ": " + table->Damage());
+        throw EArchiveError(tableFile.filename().string() + ": " + table->Damage(),
+                            TFailureCause::Damaged, tableFile.filename().string(),
+                            table->DamageFinding());
     TArchivedTable result;
     result.File = tableFile.filename().string();
     const auto snapshot = table->Snapshot();

@@ -518,6 +518,15 @@ TEST(TableArchive, DamagedArchivesAreRefusedAndNothingIsRestored)
              DeclareSize(bad, "BaseSong.db", 0xF0000000u);
          },
          "больше, чем может быть таблица"},
+        {"whose table is damaged",
+         [](const fs::path&, const fs::path& bad) {
+             const TempFolder other;
+             std::string bytes = ReadWholeFile(MakeTable(other.path(), "BaseSong.db", 1));
+             bytes[6] = 9;  // the header counts other records than the blocks hold
+             WriteZip(bad, {{ArchiveListName, "ZMArchive 1\nBaseSong.db\t9\t0\n"},
+                            {"BaseSong.db", bytes}});
+         },
+         "BaseSong.db: таблица «BaseSong.db» повреждена: в заголовке 9 записей, а в блоках "},
         {"whose table differs from its list",
          [](const fs::path& good, const fs::path& bad) {
              fs::copy_file(good, bad);

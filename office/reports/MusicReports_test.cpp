@@ -244,6 +244,7 @@ TEST_F(MusicReportsTest, DamagedMonthTableStopsTheReportWithItsCause)
     EXPECT_FALSE(reports.GenFileType(spCategory));
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.text,
-              "Отчет не сформирован: таблица «Rep_2404.db» повреждена");
+              "Отчет не сформирован: таблица «Rep_2404.db» повреждена: это не таблица данных "
+              "Paradox (тип файла 127)");
     EXPECT_TRUE(station.opened.empty());
 }

@@ -5,10 +5,6 @@
 // and a recorder in place of the desktop's file handler. Everything global is reset when it
 // goes.
 
-#include <sys/fsuid.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +15,7 @@
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/testing/ReadOnlyFolder.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ProgramKind.h"
@@ -69,33 +66,4 @@ private:
     ManualClock clock_;
     ScopedClock clockScope_;
     ScopedDialogService dialogScope_;
-};
-
-// A folder this thread may read but not write, for as long as the object lives: by its mode,
-// and where the tests run as root (whom modes do not stop) by checking this thread's file
-// access as an ordinary user. The station's folders are opened to that user for reading.
-class ReadOnlyFolderScope {
-public:
-    ReadOnlyFolderScope(const std::filesystem::path& home, const std::filesystem::path& folder)
-        : home_(home), folder_(folder)
-    {
-        std::filesystem::create_directories(folder);
-        ::chmod(home.c_str(), 0755);
-        ::chmod(folder.c_str(), 0555);
-        if (::geteuid() == 0)
-            ::setfsuid(NobodyId);
-    }
-    ~ReadOnlyFolderScope()
-    {
-        if (::geteuid() == 0)
-            ::setfsuid(0);
-        ::chmod(folder_.c_str(), 0755);
-        ::chmod(home_.c_str(), 0700);
-    }
-    ReadOnlyFolderScope(const ReadOnlyFolderScope&) = delete;
-    ReadOnlyFolderScope& operator=(const ReadOnlyFolderScope&) = delete;
-
-private:
-    static constexpr uid_t NobodyId = 65534;
-    std::filesystem::path home_, folder_;
 };

@@ -14,6 +14,7 @@
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/ErrorReport.h"
+#include "shared/FindingText.h"
 #include "shared/PlainFileName.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FPathBDE.h"
@@ -59,8 +60,9 @@ std::string LastErrorText(int error)
     return error != 0 ? FileFailureReason(error) : std::string();
 }
 
-// Why the structure check could not open a table: the engine's own message, which names the
-// table and what failed. The table is not opened again: a held one would cost a second wait.
+// Why the structure check could not open a table, naming the table and what failed, and, for a
+// table that may be damaged, the tool that repairs it. The table is not opened again: a held
+// one would cost a second wait.
 std::string OpenFailureText(const std::exception_ptr& failure)
 {
     if (!failure)
@@ -68,19 +70,23 @@ std::string OpenFailureText(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& opening) {
-        return FailureText(opening);
+        const TFailureCause cause = FailureCauseOf(opening);
+        return FailureText(opening) +
+               (cause == TFailureCause::Damaged || cause == TFailureCause::Unknown
+                    ? "; восстановите таблицу программой Tablefix"
+                    : "");
     }
 }
 
-// What is wrong with a table that opens but reads only in part; empty for a sound table and
+// What is wrong with a table that opens but reads only in part; nothing for a sound table and
 // for one that does not open (the structure check reports that).
-std::string TableDamage(const std::string& path)
+TFailureFinding TableDamage(const std::string& path)
 {
     try {
         TTable table;
         table.TableName = path;
         table.Open();
-        return table.Damage();
+        return table.DamageFinding();
     } catch (const std::exception&) {
         return {};
     }
@@ -89,9 +95,9 @@ std::string TableDamage(const std::string& path)
 // The report of a damaged table at start: the program stops rather than work on part of the
 // rows, and the user learns which tool repairs it.
 std::string DamagedTableText(const std::string& caption, const std::string& path,
-                             const std::string& damage)
+                             const TFailureFinding& damage)
 {
-    return "Таблица «" + caption + "» (" + path + ") повреждена: " + damage +
+    return "Таблица «" + caption + "» (" + path + ") повреждена: " + FindingText(damage) +
            ".\r\nЧасть записей не читается. Закройте программу и восстановите таблицу "
            "программой Tablefix.";
 }
@@ -121,6 +127,12 @@ TModalResult TDataBaseCheck::Ask(std::string_view name, TMsgDlgType type, TMsgDl
         if (arg.kind() == FormatArg::Kind::Text)
             text += "\r" + std::string(arg.text());
     return DataBaseMessage(text, type, buttons);
+}
+
+void TDataBaseCheck::TellFailure(const std::string& why) const
+{
+    if (Failed)
+        Failed(why);
 }
 
 void TDataBaseCheck::EndProgram(bool closeLauncher) const
@@ -178,6 +190,7 @@ bool TDataBaseCheck::CheckBDE()
     std::error_code error;
     if (!fs::is_directory(OnDisk(folder), error)) {
         Ask("FldrDntEx", mtError, mbOKOnly, {folder});
+        TellFailure("папка баз данных «" + folder + "» не найдена");
         return false;
     }
     const std::string probe = JoinTableFolder(folder, "$Temp$.db");
@@ -193,7 +206,13 @@ bool TDataBaseCheck::CheckBDE()
         query.SQL.Add("FTemp Char(1));");
         query.ExecSQL();
     } catch (const std::exception& failure) {
-        Ask("ErrorBDE", mtError, mbOKOnly, {FailureText(failure)});
+        // The probe is there to show that the folder can be written: the folder is what the
+        // user must mend, not the engine's file.
+        const std::string why = FailureCauseOf(failure) == TFailureCause::NoAccess
+                                    ? "нет права записи в папку «" + folder + "»"
+                                    : FailureText(failure);
+        Ask("ErrorBDE", mtError, mbOKOnly, {why});
+        TellFailure("не удалось создать пробную таблицу в папке баз данных: " + why);
         EndProgram(false);
         return false;
     }
@@ -241,8 +260,8 @@ bool TDataBaseCheck::VerifyDataBases()
                                 mtError, mbOKOnly);
             }
         }
-        const std::string damage = TableDamage(path);
-        if (!damage.empty()) {
+        const TFailureFinding damage = TableDamage(path);
+        if (damage.What != TFinding::None) {
             CloseSplash();
             DataBaseMessage(DamagedTableText(descriptor->description, path, damage), mtError,
                             mbOKOnly);

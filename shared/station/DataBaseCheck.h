@@ -19,6 +19,9 @@ public:
     std::function<void()> Terminate;           // end the program
     std::function<void()> CloseLauncher;       // close the main window
     std::function<void()> ShowSettingsWindow;  // after a table that cannot be opened, on Cancel
+    // Told why the probe ended the start, after its box ("папка баз данных «…» не найдена"):
+    // for a program that keeps a log of it.
+    std::function<void(const std::string& why)> Failed;
     // The list the dialog texts ("Dialog." + name) are looked up in; [Constants] when unset.
     const TLanguageList* Texts = nullptr;
     // The program's version, "major.minor.release", compared with the one stored by the tables.
@@ -39,5 +42,6 @@ public:
 
 private:
     TModalResult Ask(std::string_view name, TMsgDlgType type, TMsgDlgButtons buttons, TFormatArgs args) const;
+    void TellFailure(const std::string& why) const;
     void EndProgram(bool closeLauncher) const;
 };

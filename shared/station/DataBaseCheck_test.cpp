@@ -18,6 +18,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/testing/LockingChild.h"
+#include "platform/testing/ReadOnlyFolder.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/station/DataBase.h"
@@ -184,7 +185,13 @@ TEST_F(DataBaseCheckTest, ABrokenTableFileEndsTheProgram)
     EXPECT_EQ(box.text.rfind("Таблица " + descriptor->description + " (" + broken.string() + ") не открывается: ", 0),
               0u)
         << box.text;
-    EXPECT_GT(box.text.size(), ("Таблица " + descriptor->description + " (" + broken.string() + ") не открывается: ").size());
+    // Why, in Russian, and what repairs it.
+    EXPECT_EQ(box.text.substr(("Таблица " + descriptor->description + " (" + broken.string() +
+                               ") не открывается: ")
+                                  .size()),
+              "таблица «" + broken.filename().string() +
+                  "» повреждена: файл слишком короток для таблицы Paradox; восстановите таблицу "
+                  "программой Tablefix");
     EXPECT_EQ(splashClosed, 1);
     EXPECT_EQ(settingsShown, 0);
     EXPECT_EQ(launcherClosed, 1);
@@ -224,12 +231,17 @@ TEST_F(DataBaseCheckTest, AHeldTableIsToldByWhatTheCheckMet)
                                                    "» занята другим рабочим местом");
 }
 
-// A table that opens but reads only in part stops the start with the repair tool's name,
-// rather than letting the program work on some of the rows.
+// A table that opens but reads only in part stops the start with what is wrong with it, in
+// Russian, and the repair tool's name, rather than letting the program work on some of the rows.
 TEST_F(DataBaseCheckTest, ADamagedTableIsReportedWithTheRepairTool)
 {
     CreateAll();
     const fs::path damaged = TableFile(6);  // Protect, with its starting rows
+    TTable rows;
+    rows.TableName = damaged.string();
+    rows.Open();
+    const int count = rows.RecordCount();
+    rows.Close();
     std::string bytes;
     {
         std::ifstream in(damaged, std::ios::binary);
@@ -245,12 +257,11 @@ TEST_F(DataBaseCheckTest, ADamagedTableIsReportedWithTheRepairTool)
     EXPECT_EQ(box.type, mtError);
     EXPECT_EQ(box.buttons, mbOKOnly);
     auto descriptor = GetTableDescriptor(6);
-    EXPECT_EQ(
-        box.text.rfind(
-            "Таблица «" + descriptor->description + "» (" + damaged.string() + ") повреждена: ", 0),
-        0u)
-        << box.text;
-    EXPECT_NE(box.text.find("Tablefix"), std::string::npos);
+    EXPECT_EQ(box.text, "Таблица «" + descriptor->description + "» (" + damaged.string() +
+                            ") повреждена: в заголовке 40 записей, а в блоках " +
+                            std::to_string(count) +
+                            ".\r\nЧасть записей не читается. Закройте программу и восстановите "
+                            "таблицу программой Tablefix.");
     EXPECT_EQ(launcherClosed, 1);
     EXPECT_EQ(terminated, 1);
 }
@@ -357,6 +368,8 @@ TEST_F(DataBaseCheckTest, ProbeTable)
 
 TEST_F(DataBaseCheckTest, ProbeTableFailures)
 {
+    std::vector<std::string> told;
+    check.Failed = [&told](const std::string& why) { told.push_back(why); };
     // The engine cannot create the probe where a folder of its name is in the way.
     fs::create_directories(Bases() / "$Temp$.db" / "inside");
     EXPECT_FALSE(check.CheckBDE());
@@ -364,12 +377,36 @@ TEST_F(DataBaseCheckTest, ProbeTableFailures)
     EXPECT_EQ(dialogs.asked()[0].message.text.rfind("Ошибка BDE: ", 0), 0u);
     EXPECT_EQ(dialogs.asked()[0].message.type, mtError);
     EXPECT_EQ(terminated, 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ("Ошибка BDE: " + told[0].substr(told[0].find(": ") + 2),
+              dialogs.asked()[0].message.text + "");
 
     dialogs.clear();
+    told.clear();
     SetTableFolders({(data.path() / "nowhere").string(), Reports().string()});
     EXPECT_FALSE(check.CheckBDE());
     EXPECT_EQ(Texts(), std::vector<std::string>{"Папка баз " + (data.path() / "nowhere").string() + " не существует"});
     EXPECT_EQ(terminated, 1);  // the start sequence ends the program itself
+    EXPECT_EQ(told, std::vector<std::string>{"папка баз данных «" +
+                                             (data.path() / "nowhere").string() + "» не найдена"});
+}
+
+// A database folder that may be read but not written: the box names the folder, not the file
+// the engine would have made first, and the start's end is told for the program's logs.
+TEST_F(DataBaseCheckTest, AProbeInAFolderThatCannotBeWrittenNamesTheFolder)
+{
+    std::vector<std::string> told;
+    check.Failed = [&told](const std::string& why) { told.push_back(why); };
+    {
+        const ReadOnlyFolderScope readOnly(data.path(), Bases());
+        EXPECT_FALSE(check.CheckBDE());
+    }
+    const std::string why = "нет права записи в папку «" + Bases().string() + "»";
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Ошибка BDE: " + why});
+    EXPECT_EQ(told, std::vector<std::string>{
+                        "не удалось создать пробную таблицу в папке баз данных: " + why});
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(fs::is_empty(Bases()));
 }
 
 TEST_F(DataBaseCheckTest, StartBDEOnANormalInstallation)

@@ -1298,16 +1298,20 @@ TEST(OnAirTableErrors, AnUnreadableHourListPlaysWhatWasReadAheadThenTheStandbyLi
             EXPECT_EQ(rig.playlist.SourceCaption, "Дежурный список 10 (плейлист часа не читается)");
             EXPECT_TRUE(Told(station.host.Messages,
                              std::string("Плейлист часа 10 не читается: ") +
-                                 (damaged ? "таблица «PlayList.db» повреждена"
+                                 (damaged ? "таблица «PlayList.db» повреждена: это не таблица "
+                                            "данных Paradox (тип файла 255)"
                                           : "таблица «PlayList.db» занята другим рабочим местом")));
-            // The work monitor's line holds the whole text, the longest cause's too.
-            const std::string whole =
+            const std::string cause =
                 std::string("Плейлист часа 10 не читается: ") +
-                (damaged ? "таблица «PlayList.db» повреждена"
-                         : "таблица «PlayList.db» занята другим рабочим местом") +
-                ". Играет прочитанное заранее; плейлист читается снова каждую секунду.";
+                (damaged ? "таблица «PlayList.db» повреждена: это не таблица данных Paradox (тип "
+                           "файла 255)"
+                         : "таблица «PlayList.db» занята другим рабочим местом");
+            const std::string whole =
+                cause + ". Играет прочитанное заранее; плейлист читается снова каждую секунду.";
             EXPECT_TRUE(Told(station.host.Messages, whole));
-            EXPECT_TRUE(InMonitor(whole));
+            // The work monitor's line holds the whole text of the lock; the damage's why makes
+            // it longer than a line.
+            EXPECT_TRUE(InMonitor(damaged ? cause : whole));
             fault.Mend();
             // A close before the list is read again writes nothing back: the queue holds the fill.
             rig.playlist.SavePlayList();

@@ -334,11 +334,12 @@ private:
 };
 
 // Why a table cannot be read, as the error report says it: held by another workplace, or
-// damaged.
+// damaged (as UnreadableTable damages it).
 inline std::string UnreadableTableCause(int table, bool damaged)
 {
     return "таблица «" + std::filesystem::path(GetTablePath(table)).filename().string() + "» " +
-           (damaged ? "повреждена" : "занята другим рабочим местом");
+           (damaged ? "повреждена: это не таблица данных Paradox (тип файла 255)"
+                    : "занята другим рабочим местом");
 }
 
 // The lock wait tables are opened with while it lives.

@@ -192,8 +192,11 @@ TEST(LibraryPanel, AnUnreadableMusicBaseIsSaidOnThePageAndTheSongsComeOnceItCanB
         bool damaged;
         std::string why;
     };
-    for (const Case& c : {Case{false, "таблица «BaseSong.db» занята другим рабочим местом"},
-                          Case{true, "таблица «BaseSong.db» повреждена"}}) {
+    for (const Case& c :
+         {Case{false, "таблица «BaseSong.db» занята другим рабочим местом"},
+          Case{
+              true,
+              "таблица «BaseSong.db» повреждена: это не таблица данных Paradox (тип файла 255)"}}) {
         SCOPED_TRACE(c.why);
         // A locked table is given up however long the wait: the tables are opened with a short
         // one.

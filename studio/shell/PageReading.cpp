@@ -12,8 +12,8 @@ bool TPageReading::Read(int part, const std::string& unread, const std::function
     } catch (const std::exception& error) {
         step_.Failed(error, nowMs);
         unread_.insert(part);
-        const std::string cause =
-            FailureCauseText(FailureCauseOf(error), FailureSubjectOf(error), true);
+        const std::string cause = FailureCauseText(FailureCauseOf(error), FailureSubjectOf(error),
+                                                   true, FailureFindingOf(error));
         note_ = unread + (cause.empty() ? std::string() : ": " + cause);
         return false;
     }

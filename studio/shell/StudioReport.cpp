@@ -167,7 +167,8 @@ std::string ShortestNumber(double value)
 // report names it (the message names the table already); any other failure by its own text.
 std::string CauseOf(const std::exception& failure)
 {
-    const std::string cause = FailureCauseText(FailureCauseOf(failure), {}, true);
+    const std::string cause =
+        FailureCauseText(FailureCauseOf(failure), {}, true, FailureFindingOf(failure));
     return cause.empty() ? failure.what() : cause;
 }
 

@@ -411,7 +411,7 @@ TEST_F(ReportWriterTest, AnUnreadableTableIsToldInRussianWhenItsRowsAreRead)
              }
              readRows();
          },
-         "таблица «Rep_2512.db» повреждена"},
+         "таблица «Rep_2512.db» повреждена: это не таблица данных Paradox (тип файла 255)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

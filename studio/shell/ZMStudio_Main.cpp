@@ -758,6 +758,8 @@ bool TZMStudio_Main::CheckBDE()
 {
     TDataBaseCheck check;
     check.Texts = texts_.get();
+    // The start ends after the box: the monitor's log and the error log keep why.
+    check.Failed = [](const std::string& why) { MonitorFailure("Запуск ZMStudio прерван", why); };
     return check.CheckBDE();
 }
 

@@ -835,6 +835,47 @@ bool RunIntoMainLoop(TZMStudio_Main& window, bool& ended)
 
 }  // namespace
 
+// A database folder the studio may not write (so says every write there): the start ends after
+// the box, which names the folder rather than a file of the engine's, and leaves why in the work
+// monitor, the monitor's log and the error log.
+TEST(ZMStudioMain, ABaseFolderThatCannotBeWrittenEndsTheStartWithWhyInTheLogs)
+{
+    TempFolder folder;
+    const std::filesystem::path bases = folder.file("Bases");
+    for (const char* sub : {"Bases", "Report"})
+        std::filesystem::create_directories(folder.file(sub));
+    const StudioProgramHome program{
+        folder, "",
+        "Bases=" + bases.string() + "\nReport=" + folder.file("Report").string() + "\nLogFile=1\n"};
+    folder.write(ProgramName() + ".Russian.lng",
+                 "[Constants]\nLanguage=Русский\nVersion=134\n[ZMStudio_Main]\n"
+                 "Dialog.ErrorBDE=Пробная таблица не создана: %s\n");
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrOk);
+    ClearStudioMonitor();
+    TErrorReport report("ZMStudio", TGuardedApplication::Instance());
+    paradox::testing::FailingFiles readOnly;
+    readOnly.FailOnlyUnder(bases);
+    readOnly.FailWith(EACCES);
+    TZMStudio_Main window({});
+    bool ended = false;
+    EXPECT_FALSE(RunIntoMainLoop(window, ended));
+    EXPECT_TRUE(ended);
+    ASSERT_FALSE(dialogs.asked().empty());
+    const std::string why = "нет права записи в папку «" + bases.string() + "»";
+    EXPECT_NE(dialogs.asked().back().message.text.find(why), std::string::npos)
+        << dialogs.asked().back().message.text;
+    const std::string said =
+        "Запуск ZMStudio прерван: не удалось создать пробную таблицу в папке баз данных";
+    EXPECT_TRUE(MonitorSaid(said));
+    EXPECT_NE(ReadWholeFile(ResolveStoredPath(MonitorLogName(Now()))).find(said),
+              std::string::npos);
+    const std::string logged = ReadWholeFile(ErrorLogFile(Now()));
+    EXPECT_NE(logged.find(said + ": " + why), std::string::npos) << logged;
+    window.Shutdown();
+}
+
 // The studio ends while the disk of the reports folder is full: the report rows it could not
 // write (a detector's row and the exit row) are kept in the user's own data folder and the end
 // says how many; the next start brings them into the month's table and the kept file goes.

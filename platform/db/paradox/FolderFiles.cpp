@@ -16,10 +16,10 @@ namespace paradox::detail {
 namespace {
 
 [[noreturn]] void Refuse(const fs::path& file, const std::string& what, const std::string& why,
-                         TFailureCause cause)
+                         TFailureCause cause, TFailureFinding finding = {})
 {
     const std::string name = file.filename().string();
-    throw EParadoxError(name + ": " + what + ": " + why, cause, name);
+    throw EParadoxError(name + ": " + what + ": " + why, cause, name, finding);
 }
 
 [[noreturn]] void RefuseNotAFile(const fs::path& file, const std::string& what)
@@ -91,7 +91,7 @@ UniqueFd OpenFolderFile(const fs::path& file, int flags, const std::string& what
     return fd;
 }
 
-uint64_t FolderFileLength(int fd, const fs::path& file, uint64_t most)
+uint64_t FolderFileLength(int fd, const fs::path& file, uint64_t most, TFinding longer)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -100,7 +100,7 @@ uint64_t FolderFileLength(int fd, const fs::path& file, uint64_t most)
     if (length > most)
         Refuse(file, "not read",
                "it is longer (" + std::to_string(length) + " bytes) than a file of its kind can be",
-               TFailureCause::Damaged);
+               TFailureCause::Damaged, {longer});
     return length;
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/UniqueFd.h"
 
 namespace paradox {
@@ -45,8 +46,10 @@ inline bool NameTaken(const std::filesystem::path& file)
 }
 
 // The length of the file `fd` (opened as `file`), which may not be longer than `most` bytes:
-// EParadoxError (cause Damaged) naming the file when it is, so that it is never read.
-uint64_t FolderFileLength(int fd, const std::filesystem::path& file, uint64_t most);
+// EParadoxError (cause Damaged, finding `longer`) naming the file when it is, so that it is
+// never read.
+uint64_t FolderFileLength(int fd, const std::filesystem::path& file, uint64_t most,
+                          TFinding longer);
 
 // The first `bytes` bytes of the file `fd` (fewer when it is shorter). EParadoxError naming the
 // file when it cannot be read.

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +86,8 @@ const char* CauseName(TFailureCause cause)
             return "DiskFull";
         case TFailureCause::NotAFile:
             return "NotAFile";
+        case TFailureCause::Refused:
+            return "Refused";
     }
     return "?";
 }
@@ -161,6 +165,35 @@ std::string InABoundedChild(const std::function<void()>& work)
         },
         kWatchdogSeconds, kChildMemory);
 }
+
+// Tells whether what a name holds (a FIFO, a device, the name itself for a link) was opened, by
+// any process, while the object lived; the watch itself opens nothing.
+class OpenWatch {
+public:
+    explicit OpenWatch(const fs::path& name) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_TRUE(fd_) << std::strerror(errno);
+        EXPECT_GE(::inotify_add_watch(fd_.get(), name.c_str(), IN_OPEN | IN_DONT_FOLLOW), 0)
+            << std::strerror(errno);
+    }
+
+    // The opens are queued as they happen: once the work is over, they are all there.
+    bool Opened() const
+    {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(fd_.get(), events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->mask & IN_OPEN)
+                    return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return false;
+    }
+
+private:
+    UniqueFd fd_;
+};
 
 // A folder outside the station's, with a file and the name of one it lacks: links lead there.
 struct Outside {
@@ -322,7 +355,8 @@ protected:
 // Every name the engine opens in a table's folder, with each kind of file under it: the work
 // that opens it ends (a child that hangs is killed after a minute) in bounded memory with the
 // file named in a refusal, or told, or the engine's own leftover removed; the name keeps what
-// was put there unless it is such a leftover; and nothing outside the folder is touched.
+// was put there unless it is such a leftover; what is no regular file is never opened; and
+// nothing outside the folder is touched.
 TEST_F(FolderFiles, AnythingUnderANameTheEngineOpensIsRefusedOrRemovedAndNothingOutsideIsTouched)
 {
     using C = TFailureCause;
@@ -414,8 +448,13 @@ TEST_F(FolderFiles, AnythingUnderANameTheEngineOpensIsRefusedOrRemovedAndNothing
                 expected.replace(super, std::string("super-journal").size(),
                                  name.filename().string());
             const bool removed = expected == gone;
+            // Anything but a regular file is never opened at all: a device's driver or a FIFO's
+            // writer learns nothing of the engine.
+            const std::optional<OpenWatch> watch =
+                kind.type == S_IFREG ? std::nullopt : std::make_optional<OpenWatch>(name);
             const std::string told = InABoundedChild(c.work);
             EXPECT_EQ(Outcome(told), removed ? done : expected) << told;
+            EXPECT_FALSE(watch && watch->Opened()) << "what the name holds was opened";
             struct stat st {};
             if (removed) {
                 EXPECT_NE(::lstat(name.c_str(), &st), 0) << "the name was not removed";

@@ -139,10 +139,11 @@ bool IsValidSize(FieldType type, int size)
 }
 
 // A header that does not read: the file is damaged (or is no table of ours at all).
-[[noreturn]] void Bad(const std::string& fileName, const std::string& what,
+[[noreturn]] void Bad(const std::string& fileName, TFinding what, int64_t number = 0,
                       TFailureCause cause = TFailureCause::Damaged)
 {
-    throw EParadoxError(fileName + ": " + what, cause, fileName);
+    const TFailureFinding finding{what, number};
+    throw EParadoxError(fileName + ": " + DescribeFinding(finding), cause, fileName, finding);
 }
 
 // Code page 866 letters and signs mapped to their 1251 bytes; box drawing becomes '?'.
@@ -431,11 +432,80 @@ std::string TextToTable(std::string_view utf8, uint16_t codePage)
     return codePage == 866 ? Cp1251ToCp866(cp1251) : cp1251;
 }
 
+std::string DescribeFinding(const TFailureFinding& finding)
+{
+    const std::string number = std::to_string(finding.Number);
+    switch (finding.What) {
+        case TFinding::None:
+            break;
+        case TFinding::LongerThanATable:
+            return "the file is longer than a table can be";
+        case TFinding::LongerThanAJournal:
+            return "the file is longer than a journal can be";
+        case TFinding::TooShortForATable:
+            return "the file is too short to be a Paradox table";
+        case TFinding::NotADataTable:
+            return "not a Paradox data table (file type " + number + ")";
+        case TFinding::UnknownVersion:
+            return "unknown file version " + number;
+        case TFinding::ImpossibleBlockSize:
+            return "impossible block size code " + number;
+        case TFinding::ImpossibleRecordSize:
+            return "impossible record size " + number;
+        case TFinding::ImpossibleHeaderSize:
+            return "impossible header size";
+        case TFinding::ShorterThanItsHeader:
+            return "the file is shorter than its header";
+        case TFinding::NegativeRecordCount:
+            return "negative record count";
+        case TFinding::ImpossibleFieldCount:
+            return "impossible number of fields";
+        case TFinding::ImpossibleKeyFieldCount:
+            return "impossible number of key fields";
+        case TFinding::HeaderEndsInTheFieldList:
+            return "the header ends inside the field list";
+        case TFinding::HeaderEndsInTheFieldNames:
+            return "the header ends inside the field names";
+        case TFinding::UnknownFieldType:
+            return "unknown type of field " + number;
+        case TFinding::ImpossibleFieldSize:
+            return "impossible size of field " + number;
+        case TFinding::RecordSizeNotOfTheFields:
+            return "the record size does not match the fields";
+        case TFinding::ChainPastTheEnd:
+            return "the block chain points past the end of the file (block " + number + ")";
+        case TFinding::ChainLoops:
+            return "the block chain loops (block " + number + ")";
+        case TFinding::WrongBackLink:
+            return "block " + number + " links back to the wrong block";
+        case TFinding::ImpossibleRecordCount:
+            return "block " + number + " has an impossible record count";
+        case TFinding::RecordCountWrong:
+            return "the header counts " + number + " records, the blocks hold " +
+                   std::to_string(finding.Other);
+        case TFinding::UsedBlockCountWrong:
+            return "the header's count of blocks in use is wrong";
+        case TFinding::LastBlockWrong:
+            return "the header's last block is wrong";
+        case TFinding::ShorterThanItsBlocks:
+            return "the file is shorter than its blocks";
+        case TFinding::Keyed:
+            return "keyed tables are read only here";
+        case TFinding::MemoFields:
+            return "tables with memo fields are read only here";
+        case TFinding::Encrypted:
+            return "the table is encrypted";
+        case TFinding::TableFull:
+            return "the table is full";
+    }
+    return {};
+}
+
 HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     if (bytes.size() < kFixedHeaderOld)
-        Bad(fileName, "the file is too short to be a Paradox table");
+        Bad(fileName, TFinding::TooShortForATable);
     HeaderInfo info;
     info.recordSize = GetU16(p + kRecordSize);
     info.headerSize = GetU16(p + kHeaderSize);
@@ -452,50 +522,50 @@ HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName)
     info.autoIncValue = GetU32(p + kAutoInc);
 
     if (info.fileType != kFileTypeKeyed && info.fileType != kFileTypeUnkeyed)
-        Bad(fileName, "not a Paradox data table (file type " + std::to_string(info.fileType) + ")");
+        Bad(fileName, TFinding::NotADataTable, info.fileType);
     if (info.version < 3 || info.version > 15)
-        Bad(fileName, "unknown file version " + std::to_string(info.version));
+        Bad(fileName, TFinding::UnknownVersion, info.version);
     if (info.blockSizeKb < 1 || info.blockSizeKb > 32)
-        Bad(fileName, "impossible block size code " + std::to_string(info.blockSizeKb));
+        Bad(fileName, TFinding::ImpossibleBlockSize, info.blockSizeKb);
     if (info.recordSize == 0 || info.recordSize > info.BlockBytes() - kBlockHeader)
-        Bad(fileName, "impossible record size " + std::to_string(info.recordSize));
+        Bad(fileName, TFinding::ImpossibleRecordSize, static_cast<int64_t>(info.recordSize));
     if (info.headerSize < kFixedHeaderOld)
-        Bad(fileName, "impossible header size");
+        Bad(fileName, TFinding::ImpossibleHeaderSize);
     if (info.headerSize > bytes.size())
-        Bad(fileName, "the file is shorter than its header");
+        Bad(fileName, TFinding::ShorterThanItsHeader);
     if (info.recordCount < 0)
-        Bad(fileName, "negative record count");
+        Bad(fileName, TFinding::NegativeRecordCount);
 
     int fieldCount = static_cast<int16_t>(GetU16(p + kFieldCount));
     int keyFields = static_cast<int16_t>(GetU16(p + kKeyFieldCount));
     if (fieldCount < 1 || fieldCount > 255)
-        Bad(fileName, "impossible number of fields");
+        Bad(fileName, TFinding::ImpossibleFieldCount);
     if (keyFields < 0 || keyFields > fieldCount)
-        Bad(fileName, "impossible number of key fields");
+        Bad(fileName, TFinding::ImpossibleKeyFieldCount);
 
     bool newFormat = info.version >= 5;
     uint32_t encryption = newFormat ? GetU32(p + 0x5C) : GetU32(p + 0x25);
     if (encryption != 0)
-        Bad(fileName, "the table is encrypted", TFailureCause::Unknown);
+        Bad(fileName, TFinding::Encrypted, 0, TFailureCause::Refused);
     info.codePage = newFormat ? GetU16(p + 0x6A) : (info.sortOrder == 0xC0 ? 866 : 0);
 
     size_t n = static_cast<size_t>(fieldCount);
     size_t pos = newFormat ? 0x78 : 0x58;
     const size_t end = info.headerSize;
-    auto need = [&](size_t count, const char* what) {
+    auto need = [&](size_t count, TFinding what) {
         if (pos + count > end)
-            Bad(fileName, std::string("the header ends inside the ") + what);
+            Bad(fileName, what);
     };
-    need(2 * n, "field list");
+    need(2 * n, TFinding::HeaderEndsInTheFieldList);
     size_t offset = 0;
     for (size_t i = 0; i < n; ++i) {
         uint8_t code = p[pos + 2 * i];
         int size = p[pos + 2 * i + 1];
         if (!IsKnownType(code))
-            Bad(fileName, "unknown type of field " + std::to_string(i + 1));
+            Bad(fileName, TFinding::UnknownFieldType, static_cast<int64_t>(i + 1));
         FieldDef def{"", static_cast<FieldType>(code), size};
         if (!IsValidSize(def.type, size))
-            Bad(fileName, "impossible size of field " + std::to_string(i + 1));
+            Bad(fileName, TFinding::ImpossibleFieldSize, static_cast<int64_t>(i + 1));
         info.hasMemo = info.hasMemo || IsMemoType(def.type);
         info.fieldOffsets.push_back(offset);
         info.fieldWidths.push_back(static_cast<size_t>(FieldByteWidth(def)));
@@ -503,13 +573,13 @@ HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName)
         info.fields.push_back(def);
     }
     if (offset != info.recordSize)
-        Bad(fileName, "the record size does not match the fields");
+        Bad(fileName, TFinding::RecordSizeNotOfTheFields);
     pos += 2 * n + 4 + 4 * n + (info.version >= 0x0C ? kNameSlotNew : kNameSlotOld);
     for (size_t i = 0; i < n; ++i) {
-        need(1, "field names");
+        need(1, TFinding::HeaderEndsInTheFieldNames);
         const void* nul = std::memchr(p + pos, 0, end - pos);
         if (nul == nullptr)
-            Bad(fileName, "the header ends inside the field names");
+            Bad(fileName, TFinding::HeaderEndsInTheFieldNames);
         size_t length = static_cast<size_t>(static_cast<const uint8_t*>(nul) - (p + pos));
         info.fields[i].name =
             TextFromTable(std::string_view(bytes.data() + pos, length), info.codePage);

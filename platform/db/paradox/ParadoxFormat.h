@@ -94,8 +94,12 @@ struct HeaderInfo {
     size_t FixedHeaderBytes() const { return version >= 5 ? kFixedHeaderNew : kFixedHeaderOld; }
 };
 
+// What the engine found, in its own words (English, for its messages).
+std::string DescribeFinding(const TFailureFinding& finding);
+
 // Parses and checks a header; `bytes` is the start of the file (all of the header when the
-// file is that long). Throws EParadoxError naming `fileName` when the header is unusable.
+// file is that long). Throws EParadoxError naming `fileName` when the header is unusable, with
+// its finding (cause Damaged, or Refused for an encrypted table).
 HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName);
 
 // The block size in KB of a new table (CreateOptions), 0 when no block holds a record.

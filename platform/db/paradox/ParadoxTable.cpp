@@ -247,7 +247,8 @@ struct TableState {
     // Blocks 1..n in physical chain order, no free blocks, file exactly n blocks long:
     // the layout our commits keep and build on.
     bool canonical = false;
-    std::string damage;
+    std::string damage;       // in the engine's words
+    TFailureFinding finding;  // what it is
     std::string memo;  // the .MB file, for memo values beyond their leader
     FileSignature signature;
 };
@@ -576,7 +577,8 @@ std::string ReadMemoFile(const fs::path& table)
         const UniqueFd fd = OpenFolderFile(entry.path(), O_RDONLY, "cannot open the memo file");
         if (!fd)
             continue;
-        const uint64_t length = FolderFileLength(fd.get(), entry.path(), kMostTableBytes);
+        const uint64_t length =
+            FolderFileLength(fd.get(), entry.path(), kMostTableBytes, TFinding::LongerThanATable);
         try {
             return ReadFolderFileHead(fd.get(), entry.path(), static_cast<size_t>(length));
         } catch (const EParadoxError&) {
@@ -620,6 +622,11 @@ size_t TableSnapshot::RecordCount() const
 const std::string& TableSnapshot::Damage() const
 {
     return state_->damage;
+}
+
+const TFailureFinding& TableSnapshot::DamageFinding() const
+{
+    return state_->finding;
 }
 
 Value TableSnapshot::Get(size_t record, size_t field) const
@@ -895,14 +902,14 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
 
     // Walk the chain with a step limit and a visited set: a damaged chain ends the walk, and
     // what was read so far stays readable.
-    std::string damage;
-    auto note = [&damage](const std::string& what) {
-        if (damage.empty())
-            damage = what;
+    TFailureFinding damage;
+    auto note = [&damage](TFinding what, int64_t number = 0, int64_t other = 0) {
+        if (damage.What == TFinding::None)
+            damage = {what, number, other};
     };
     // What lies past the blocks a table can have is never read, nor written back by a change.
     if (fileSize > kMostTableBytes)
-        note("the file is longer than a table can be");
+        note(TFinding::LongerThanATable);
     std::vector<bool> visited(available + 1, false);
     std::vector<uint16_t> chain;
     uint16_t block = info.firstBlock;
@@ -910,26 +917,25 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
     size_t total = 0;
     while (block != 0) {
         if (block > available) {
-            note("the block chain points past the end of the file (block " + std::to_string(block) +
-                 ")");
+            note(TFinding::ChainPastTheEnd, block);
             break;
         }
         if (visited[block]) {
-            note("the block chain loops (block " + std::to_string(block) + ")");
+            note(TFinding::ChainLoops, block);
             break;
         }
         visited[block] = true;
         const auto* b = reinterpret_cast<const uint8_t*>(blocks.Data()) + (block - 1) * blockBytes;
         uint16_t next = GetU16(b);
         if (GetU16(b + 2) != previous)
-            note("block " + std::to_string(block) + " links back to the wrong block");
+            note(TFinding::WrongBackLink, block);
         int offset = static_cast<int16_t>(GetU16(b + 4));
         size_t count = 0;
         if (offset >= 0 && static_cast<size_t>(offset) % recordSize == 0 &&
             static_cast<size_t>(offset) / recordSize < capacity) {
             count = static_cast<size_t>(offset) / recordSize + 1;
         } else if (offset != -static_cast<int>(recordSize)) {
-            note("block " + std::to_string(block) + " has an impossible record count");
+            note(TFinding::ImpossibleRecordCount, block);
         }
         state->blockCounts.push_back(static_cast<uint32_t>(count));
         total += count;
@@ -967,22 +973,22 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
     }
     state->count = total;
     if (state->count != static_cast<size_t>(info.recordCount))
-        note("the header counts " + std::to_string(info.recordCount) +
-             " records, the blocks hold " + std::to_string(state->count));
+        note(TFinding::RecordCountWrong, info.recordCount, static_cast<int64_t>(state->count));
     if (chain.size() != info.usedBlocks)
-        note("the header's count of blocks in use is wrong");
+        note(TFinding::UsedBlockCountWrong);
     if ((chain.empty() ? 0 : chain.back()) != info.lastBlock)
-        note("the header's last block is wrong");
+        note(TFinding::LastBlockWrong);
     if (info.fileBlocks > available)
-        note("the file is shorter than its blocks");
+        note(TFinding::ShorterThanItsBlocks);
 
     bool inOrder = true;
     for (size_t i = 0; i < chain.size(); ++i)
         inOrder = inOrder && chain[i] == i + 1;
-    state->canonical = damage.empty() && inOrder && chain.size() == info.fileBlocks &&
-                       info.firstFreeBlock == 0 && got == wanted &&
-                       fileSize == info.headerSize + chain.size() * blockBytes;
-    state->damage = damage;
+    state->canonical = damage.What == TFinding::None && inOrder &&
+                       chain.size() == info.fileBlocks && info.firstFreeBlock == 0 &&
+                       got == wanted && fileSize == info.headerSize + chain.size() * blockBytes;
+    state->damage = DescribeFinding(damage);
+    state->finding = damage;
     if (info.hasMemo)
         state->memo = ReadMemoFile(path);
     state->info = std::move(info);
@@ -1003,7 +1009,8 @@ void ParadoxTable::Impl::RollBack(int rwFd)
             return;
         // A file of any size may have the name: none longer than a journal can be is taken for
         // one, and only one that begins as a journal of ours is read whole.
-        const uint64_t length = FolderFileLength(jfd.get(), journal, kMostJournalBytes);
+        const uint64_t length =
+            FolderFileLength(jfd.get(), journal, kMostJournalBytes, TFinding::LongerThanAJournal);
         data = ReadFolderFileHead(jfd.get(), journal, kJournalMagicBytes);
         if (BeginsAsJournal(data))
             data = ReadFolderFileHead(jfd.get(), journal, static_cast<size_t>(length));
@@ -1326,9 +1333,32 @@ bool ParadoxTable::IsWritable() const
            s.damage.empty();
 }
 
+void ParadoxTable::CheckWritable() const
+{
+    const TableState& state = *snapshot_->state_;
+    const std::string name = impl_->Name();
+    if (!impl_->OpenForWriting())
+        throw EParadoxError(name + ": the table is open for reading only", TFailureCause::NoAccess,
+                            name);
+    const TFailureFinding kind{state.info.fileType != kFileTypeUnkeyed ? TFinding::Keyed
+                               : state.info.hasMemo                    ? TFinding::MemoFields
+                                                                       : TFinding::None};
+    if (kind.What != TFinding::None)
+        throw EParadoxError(name + ": " + DescribeFinding(kind), TFailureCause::Refused, name,
+                            kind);
+    if (!state.damage.empty())
+        throw EParadoxError(name + ": the table is damaged (" + state.damage + "); repair it first",
+                            TFailureCause::Damaged, name, state.finding);
+}
+
 const std::string& ParadoxTable::Damage() const
 {
     return snapshot_->Damage();
+}
+
+const TFailureFinding& ParadoxTable::DamageFinding() const
+{
+    return snapshot_->DamageFinding();
 }
 
 CreateOptions ParadoxTable::TableOptions() const
@@ -1361,7 +1391,15 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
         throw EParadoxError(NameOf(file) + ": " + e.message(), e.Cause(), NameOf(file));
     }
     {
-        UniqueFd fd = OpenFolderFile(temporary, O_RDWR | O_CREAT, "cannot create the table", 0666);
+        UniqueFd fd;
+        try {
+            fd = OpenFolderFile(temporary, O_RDWR | O_CREAT, "cannot create the table", 0666);
+        } catch (const EParadoxError& e) {
+            // The draft is the engine's own: what the user hears of is the table (its folder
+            // not writable, say), unless another kind of file took the draft's name.
+            throw EParadoxError(NameOf(file) + ": " + e.message(), e.Cause(),
+                                e.Cause() == TFailureCause::NotAFile ? e.Subject() : NameOf(file));
+        }
         if (!fd)
             FailErrno(file, "cannot create the table");
         try {
@@ -1435,15 +1473,7 @@ WriteStatement::WriteStatement(ParadoxTable& table) : table_(table)
     impl.AcquireWriter();
     try {
         table.RefreshIfChanged();
-        const TableState& state = *table.snapshot_->state_;
-        if (state.info.fileType != kFileTypeUnkeyed)
-            throw EParadoxError(impl.Name() + ": keyed tables are read only here");
-        if (state.info.hasMemo)
-            throw EParadoxError(impl.Name() + ": tables with memo fields are read only here");
-        if (!state.damage.empty())
-            throw EParadoxError(
-                impl.Name() + ": the table is damaged (" + state.damage + "); repair it first",
-                TFailureCause::Damaged, impl.Name());
+        table.CheckWritable();
     } catch (...) {
         impl.ReleaseWriter();
         throw;
@@ -1681,8 +1711,11 @@ BlockPlan PlanBlocks(const TableState& base, const StatementChanges& ch, const s
     plan.tailCount = plan.tail.size() / recordSize;
     const size_t capacity = base.info.BlockCapacity();
     plan.newBlocks = plan.keep + (plan.tailCount + capacity - 1) / capacity;
-    if (plan.newBlocks > static_cast<size_t>(kMaxFileBlocks))
-        throw EParadoxError(name + ": the table is full");
+    if (plan.newBlocks > static_cast<size_t>(kMaxFileBlocks)) {
+        const TFailureFinding full{TFinding::TableFull};
+        throw EParadoxError(name + ": " + DescribeFinding(full), TFailureCause::Refused, name,
+                            full);
+    }
     plan.newCount = baseCount - deletedCount + liveAppended;
     return plan;
 }
@@ -2043,7 +2076,7 @@ public:
     // table's family is longer than a table can be.
     void Fill(int fd, const fs::path& source)
     {
-        FolderFileLength(fd, source, kMostTableBytes);
+        FolderFileLength(fd, source, kMostTableBytes, TFinding::LongerThanATable);
         struct stat st {};
         if (::fstat(fd, &st) != 0)
             FailErrno(source, "cannot examine the table");

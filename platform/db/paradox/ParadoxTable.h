@@ -45,7 +45,8 @@
 //   layout is compacted this way by its first write).
 // - A damaged file opens with EParadoxError when its header is unusable, else reads what is
 //   sound and reports the damage in `Damage()`; writes to a damaged table are refused.
-// - Errors throw EParadoxError naming the table file and what failed.
+// - Errors throw EParadoxError naming the table file and what failed; a damaged or refused table
+//   with what the engine found (Exception::Finding), for the program to say it in its words.
 // - A ParadoxTable and its WriteStatement are used by one thread at a time; a snapshot may
 //   be read by any number of threads.
 
@@ -289,6 +290,8 @@ public:
     size_t RecordCount() const;
     // Empty when the table read cleanly, else what was wrong (only the sound part was read).
     const std::string& Damage() const;
+    // What Damage() says, as found (for a program to say it in its own words).
+    const TFailureFinding& DamageFinding() const;
     Value Get(size_t record, size_t field) const;
     // The text of an Alpha field, as Get gives it, into `text` (its memory reused, so that a
     // scan of many records allocates nothing); false, and `text` untouched, for a field of
@@ -350,8 +353,14 @@ public:
     bool IsKeyed() const;
     // Whether WriteStatement may be used: opened for writing, unkeyed, no memo fields, sound.
     bool IsWritable() const;
+    // Throws EParadoxError naming the table and why a statement may not be used where
+    // IsWritable() is false: cause NoAccess for an object open for reading only, Refused
+    // (finding Keyed or MemoFields) for a table of a kind that is only read, Damaged with its
+    // finding for a damaged one.
+    void CheckWritable() const;
     // Empty when the table read cleanly, else what was wrong (the sound part was read).
     const std::string& Damage() const;
+    const TFailureFinding& DamageFinding() const;
     CreateOptions TableOptions() const;
 
     // The current snapshot (no file access).

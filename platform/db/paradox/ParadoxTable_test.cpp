@@ -8,10 +8,12 @@
 #include <functional>
 #include <random>
 
+#include "platform/db/paradox/ParadoxFormat.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
 #include "platform/db/paradox/PassThroughFiles.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/testing/LockingChild.h"
+#include "platform/testing/ReadOnlyFolder.h"
 #include "platform/testing/TempFolder.h"
 
 namespace paradox {
@@ -510,6 +512,123 @@ TEST(ParadoxTable, FailuresCarryTheirCauseAndTable)
     EXPECT_EQ(causeOf([&] { ParadoxTable::Open(file); }), TFailureCause::Damaged);
     std::filesystem::remove(file);
     EXPECT_EQ(causeOf([&] { ParadoxTable::Open(file); }), TFailureCause::Missing);
+}
+
+// A table that does not open, or opens but may not be changed, says why by what the engine found,
+// naming the table: a program says it in its own words from that, not from the engine's text.
+TEST(ParadoxTable, ATableRefusedSaysWhyByWhatWasFound)
+{
+    TempFolder dir;
+    const auto file = dir.file("ex.db");
+    ParadoxTable::Create(file, Simple());
+    {
+        auto table = ParadoxTable::Open(file);
+        AppendRows(*table, {Row("a", 1), Row("b", 2)});
+    }
+    const std::string sound = ReadWholeFile(file);
+    struct Case {
+        const char* name;
+        std::function<void(std::string& bytes)> change;  // of the file's bytes
+        bool opens;
+        OpenMode mode;
+        TFailureCause cause;
+        TFailureFinding finding;
+    };
+    const Case cases[] = {
+        {"longer than a table can be",
+         [](std::string&) {},
+         true,
+         OpenMode::ReadWrite,
+         TFailureCause::Damaged,
+         {TFinding::LongerThanATable}},
+        {"the header counts more rows than the blocks hold",
+         [](std::string& bytes) { bytes[6] = 9; },
+         true,
+         OpenMode::ReadWrite,
+         TFailureCause::Damaged,
+         {TFinding::RecordCountWrong, 9, 2}},
+        {"a block's record count impossible",
+         [](std::string& bytes) { SetU16(bytes, U16(bytes, 2) + 4, 7); },
+         true,
+         OpenMode::ReadWrite,
+         TFailureCause::Damaged,
+         {TFinding::ImpossibleRecordCount, 1}},
+        {"keyed",
+         [](std::string& bytes) { bytes[4] = 0; },
+         true,
+         OpenMode::ReadWrite,
+         TFailureCause::Refused,
+         {TFinding::Keyed}},
+        {"with a memo field",
+         [](std::string& bytes) { bytes[0x78] = 0x0C; },
+         true,
+         OpenMode::ReadWrite,
+         TFailureCause::Refused,
+         {TFinding::MemoFields}},
+        {"open for reading only",
+         [](std::string&) {},
+         true,
+         OpenMode::ReadOnly,
+         TFailureCause::NoAccess,
+         {}},
+        {"a record size of 0",
+         [](std::string& bytes) { SetU16(bytes, 0, 0); },
+         false,
+         OpenMode::ReadWrite,
+         TFailureCause::Damaged,
+         {TFinding::ImpossibleRecordSize, 0}},
+        {"a field of an unknown type",
+         [](std::string& bytes) { bytes[0x78 + 2] = 0x07; },
+         false,
+         OpenMode::ReadWrite,
+         TFailureCause::Damaged,
+         {TFinding::UnknownFieldType, 2}},
+        {"encrypted",
+         [](std::string& bytes) { bytes[0x5C] = 1; },
+         false,
+         OpenMode::ReadWrite,
+         TFailureCause::Refused,
+         {TFinding::Encrypted}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound;
+        c.change(bytes);
+        dir.write("ex.db", bytes);
+        if (c.finding.What == TFinding::LongerThanATable)
+            std::filesystem::resize_file(file, detail::kMostTableBytes + 1);
+        try {
+            auto table = ParadoxTable::Open(file, {c.mode});
+            EXPECT_TRUE(c.opens) << "it opened";
+            EXPECT_EQ(table->DamageFinding(),
+                      c.cause == TFailureCause::Damaged ? c.finding : TFailureFinding{});
+            EXPECT_EQ(table->Damage().empty(), c.cause != TFailureCause::Damaged);
+            EXPECT_FALSE(table->IsWritable());
+            WriteStatement st(*table);
+            ADD_FAILURE() << "a change was let begin";
+        } catch (const EParadoxError& e) {
+            EXPECT_EQ(e.Cause(), c.cause) << e.message();
+            EXPECT_EQ(e.Finding(), c.finding) << e.message();
+            EXPECT_EQ(e.Subject(), "ex.db") << e.message();
+        }
+    }
+}
+
+// A table that cannot be made (its folder may not be written) is named in the failure, not the
+// draft it is written under first.
+TEST(ParadoxTable, ATableThatCannotBeMadeIsNamedNotItsDraft)
+{
+    TempFolder dir;
+    const auto folder = dir.file("Bases");
+    const ReadOnlyFolderScope readOnly(dir.path(), folder);
+    try {
+        ParadoxTable::Create(folder / "$Temp$.db", Simple());
+        ADD_FAILURE() << "the table was made";
+    } catch (const EParadoxError& e) {
+        EXPECT_EQ(e.Cause(), TFailureCause::NoAccess) << e.message();
+        EXPECT_EQ(e.Subject(), "$Temp$.db") << e.message();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 // A held writer lock, and an exclusive hold, outlive the statements of their object, nest, and

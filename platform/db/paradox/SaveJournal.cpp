@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/db/paradox/FileLayer.h"
@@ -86,6 +88,12 @@ bool TryLockWholeFile(int fd)
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool Empty(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_size == 0;
 }
 
 // Whether the name still leads to the file open as `fd` (nobody removed it meanwhile).
@@ -216,6 +224,15 @@ bool FolderHasJournalOf(const fs::path& folder, const std::string& name)
     return false;
 }
 
+// How often a save tries to make a super-journal another one's name or clean-up is in the way of.
+constexpr int kSuperJournalAttempts = 10;
+
+// Before the same name is tried again: 1, 2, 4 ... ms, some 1 s in all.
+void PauseBeforeAttempt(int attempt)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 << attempt));
+}
+
 // Drawn afresh each time, so that processes forked from one parent never draw alike.
 uint64_t RandomNumber()
 {
@@ -314,14 +331,29 @@ void SaveJournal::State::MakeSuperJournal(fs::path file, const std::string& cont
     for (int attempt = 0;; ++attempt) {
         UniqueFd fd = detail::OpenFolderFile(file, O_RDWR | O_CREAT,
                                              "cannot create the save's journal", 0666);
-        if (!fd && errno == EEXIST && !nameTaken && attempt < 8) {
-            file = folder / NewSuperJournalName();
+        if (!fd && errno == EEXIST && attempt < kSuperJournalAttempts) {
+            // Another folder's has the save's name: one there is being removed by a clean-up
+            // that found it empty (below).
+            if (nameTaken)
+                PauseBeforeAttempt(attempt);
+            else
+                file = folder / NewSuperJournalName();
             continue;
         }
         if (!fd)
             ThrowFileError(file, "cannot create the save's journal");
-        if (!TryLockWholeFile(fd.get()) || !FileStillNamed(file, fd.get()))
-            ThrowFileError(file, "cannot lock the save's journal");
+        // Until it is locked, the new file is an empty one nobody holds, which another save's
+        // clean-up removes: the save makes another then.
+        if (!TryLockWholeFile(fd.get()) || !FileStillNamed(file, fd.get())) {
+            if (attempt >= kSuperJournalAttempts)
+                ThrowFileError(file, "cannot lock the save's journal");
+            fd.reset();
+            if (nameTaken)
+                PauseBeforeAttempt(attempt);
+            else
+                file = folder / NewSuperJournalName();
+            continue;
+        }
         try {
             Files().Write(fd.get(), content.data(), content.size(), 0);
             Files().Sync(fd.get());
@@ -599,11 +631,13 @@ void detail::RemoveSuperJournalIfDone(const fs::path& superJournal, FileLayer& f
     // Whatever stops it (a file that cannot be read, memory running out) leaves the
     // super-journal for a later open or save: the save or open that asked goes on.
     try {
-        // Looked at for reading first: only a regular file with our head is opened for writing.
+        // Looked at for reading first: only a regular file with our head, or an empty one, is
+        // opened for writing.
         const UniqueFd reader =
             OpenFolderFile(superJournal, O_RDONLY, "cannot read the save's journal");
         if (!reader ||
-            ReadSuperJournal(reader.get(), superJournal).kind == SuperJournalContent::Kind::None)
+            (ReadSuperJournal(reader.get(), superJournal).kind == SuperJournalContent::Kind::None &&
+             !Empty(reader.get())))
             return;
         const UniqueFd fd =
             OpenFolderFile(superJournal, O_RDWR, "cannot remove the save's journal");
@@ -613,14 +647,26 @@ void detail::RemoveSuperJournalIfDone(const fs::path& superJournal, FileLayer& f
             read.st_ino != written.st_ino || read.st_dev != written.st_dev ||
             !TryLockWholeFile(fd.get()))
             return;
+        // Empty under the lock: a save writes its super-journal only once it holds the lock, so
+        // this one's save died before it wrote it (or lost it to this clean-up before it could
+        // lock it, and makes another).
+        if (Empty(fd.get())) {
+            if (FileStillNamed(superJournal, fd.get()))
+                files.Remove(superJournal);
+            return;
+        }
         const SuperJournalContent content = ReadSuperJournal(fd.get(), superJournal);
         // A list that cannot be read whole may have lost names of journals still there.
         if (content.kind == SuperJournalContent::Kind::None || !content.whole)
             return;
         const fs::path folder = FolderOf(superJournal);
-        for (const std::string& journal : content.journals)
-            if (NameTaken(folder / journal))
+        for (const std::string& journal : content.journals) {
+            const fs::path listed = folder / journal;
+            // Another folder's super-journal whose folder is gone (moved away): the journals
+            // beside it may be anywhere, and this one tells them their save did not happen.
+            if (NameTaken(listed) || !FolderThere(FolderOf(listed)))
                 return;
+        }
         if (FolderHasJournalOf(folder, superJournal.filename().string()))
             return;
         files.Remove(superJournal);

@@ -50,12 +50,15 @@
 //   whatever kind of file has its name (a link itself, never what it leads to), save a folder.
 // - The engine removes, writes and locks only super-journals of its own: named
 //   `zmsave-<16 hex digits>.journal` in the folder it works in, a regular file that begins
-//   with their head. The open that rolls back a save's last table in a folder removes that
-//   folder's super-journal, once every journal it lists is gone and no journal in the folder
-//   names it; one left so (the process died before its first table was written, or the last
-//   table was opened from another folder) is removed by the next save that makes one in its
-//   folder. A live save's super-journals are locked (an fcntl lock on the whole file), so that
-//   nobody removes them.
+//   with their head, or an empty one (a save died between making it and writing it). The open
+//   that rolls back a save's last table in a folder removes that folder's super-journal, once
+//   every journal it lists is gone and no journal in the folder names it; one left so (the
+//   process died before its first table was written, or the last table was opened from another
+//   folder) is removed by the next save that makes one in its folder. The first folder's stays
+//   while the folder of another folder's super-journal it lists is gone (moved away): the
+//   journals there, wherever the folder went, learn from it that their save did not happen. A
+//   live save's super-journals are locked (an fcntl lock on the whole file), so that nobody
+//   removes them.
 // - One save per thread at a time; it is the thread's until it ends. Tables the thread writes
 //   without including them are written statement by statement, as ever.
 // - Errors throw EParadoxError naming the table and what failed.
@@ -147,7 +150,9 @@ SaveState StateOfSave(const std::filesystem::path& journal, const std::string& n
 // The super-journal in the journal's folder that lists it, or an empty path.
 std::filesystem::path SuperJournalListing(const std::filesystem::path& journal);
 // Removes the super-journal of the folder `superJournal` lies in when it is one of ours, no
-// table journal it lists is left, no journal in its folder names it, and no save holds it.
+// table journal it lists is left, the folder of every other folder's super-journal it lists is
+// there, no journal in its folder names it, and no save holds it; and an empty file of a
+// super-journal's name that no save holds.
 void RemoveSuperJournalIfDone(const std::filesystem::path& superJournal, FileLayer& files);
 // Tells what became of the table's journal.
 void ReportSaveTakenBack(const std::filesystem::path& table, TakeBack result);

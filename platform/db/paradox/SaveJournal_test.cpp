@@ -63,40 +63,60 @@ public:
     Told told;
 };
 
+// A process that runs the save and stops (waits, holding what it holds) before its n-th change
+// of files; killed (SIGKILL) when the object goes.
+class StoppedSave {
+public:
+    StoppedSave(int n, const std::function<void()>& save)
+    {
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        UniqueFd fromChild(pipeFds[0]), toParent(pipeFds[1]);
+        child_ = ::fork();
+        if (child_ == 0) {
+            fromChild.reset();
+            testing::CrashingFiles files(n, false);
+            files.AtStop([&toParent] {
+                (void)!::write(toParent.get(), "b", 1);
+                for (;;)
+                    ::pause();
+            });
+            SetDefaultFiles(&files);
+            try {
+                save();
+            } catch (...) {
+                ::_exit(2);
+            }
+            (void)!::write(toParent.get(), "d", 1);
+            ::_exit(0);
+        }
+        toParent.reset();
+        char got = 0;
+        while (::read(fromChild.get(), &got, 1) < 0 && errno == EINTR) {}
+        EXPECT_TRUE(got == 'b' || got == 'd') << "the saving process failed";
+        finished_ = got == 'd';
+    }
+    ~StoppedSave()
+    {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    StoppedSave(const StoppedSave&) = delete;
+    StoppedSave& operator=(const StoppedSave&) = delete;
+
+    // The save ran to its end before the n-th change.
+    bool Finished() const { return finished_; }
+
+private:
+    pid_t child_ = -1;
+    bool finished_ = false;
+};
+
 // Forks a process that runs the save and is killed (SIGKILL) at its n-th change of files;
 // true when the save ran to its end before that.
 bool SaveInAProcessKilledAtChange(int n, const std::function<void()>& save)
 {
-    int pipeFds[2];
-    EXPECT_EQ(::pipe(pipeFds), 0);
-    UniqueFd fromChild(pipeFds[0]), toParent(pipeFds[1]);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        fromChild.reset();
-        testing::CrashingFiles files(n, false);
-        files.AtStop([&toParent] {
-            (void)!::write(toParent.get(), "b", 1);
-            for (;;)
-                ::pause();
-        });
-        SetDefaultFiles(&files);
-        try {
-            save();
-        } catch (...) {
-            ::_exit(2);
-        }
-        (void)!::write(toParent.get(), "d", 1);
-        ::_exit(0);
-    }
-    toParent.reset();
-    char got = 0;
-    while (::read(fromChild.get(), &got, 1) < 0 && errno == EINTR) {}
-    if (got == 'b')
-        ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(got == 'b' || got == 'd') << "the saving process failed";
-    return got == 'd';
+    return StoppedSave(n, save).Finished();
 }
 
 // The journal's head names `name` as its super-journal instead (its save and checksum kept and
@@ -649,6 +669,52 @@ TEST_F(SaveJournalTest, ATakeBackTheFullDiskStopsKeepsEveryReadOfTheHalfOut)
     EXPECT_EQ(testing::LeftJournals(dir_.path()), std::vector<std::filesystem::path>{});
 }
 
+// Saves killed in other processes between making their super-journal and its first write leave
+// empty files of a super-journal's name: the next save in the folder removes them, but for the
+// one a live save holds (stopped there, not killed), which goes once that save is gone, and a
+// file of such a name that is neither empty nor a super-journal, which stays.
+TEST_F(SaveJournalTest, EmptySuperJournalsOfKilledSavesAreRemovedByTheNextSave)
+{
+    // Each of another table of the folder: a live save holds its table.
+    auto saveOf = [](const std::filesystem::path& table) {
+        return [table] {
+            SaveJournal save;
+            const std::vector<std::shared_ptr<ParadoxTable>> tables{ParadoxTable::Open(table)};
+            save.Include(tables);
+            Write(*tables[0], [](WriteStatement& st) { st.Append(Row(5000)); });
+            save.Commit();
+        };
+    };
+    const auto liveSave = saveOf(tables_[0]), killedSave = saveOf(tables_[1]),
+               save = saveOf(dir_.write("D.db", ReadWholeFile(tables_[1])));
+    auto superJournals = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+            if (entry.path().filename().string().starts_with("zmsave-"))
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::string lookalike = "zmsave-0123456789abcdef.journal";
+    dir_.write(lookalike, "not a super-journal");
+    auto live = std::make_unique<StoppedSave>(0, liveSave);
+    ASSERT_FALSE(live->Finished());
+    std::set<std::string> held = superJournals();
+    held.erase(lookalike);
+    ASSERT_EQ(held.size(), 1u);
+    ASSERT_EQ(std::filesystem::file_size(dir_.file(*held.begin())), 0u);
+    held.insert(lookalike);
+    // A save's first change is its super-journal's first write.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(SaveInAProcessKilledAtChange(0, killedSave));
+    EXPECT_GT(superJournals().size(), held.size());
+    save();
+    EXPECT_EQ(superJournals(), held);
+    live.reset();
+    save();
+    EXPECT_EQ(superJournals(), std::set<std::string>{lookalike});
+    EXPECT_EQ(ReadWholeFile(dir_.file(lookalike)), "not a super-journal");
+}
+
 // A save of another process paused between making its super-journal and its first table
 // journal: a save of this process in the same folder, which removes the super-journals left
 // there by saves that died, leaves that one alone; killed later, the other save is taken back
@@ -858,6 +924,125 @@ TEST_F(SaveJournalTest, AJournalWhoseSavesFirstFolderIsGoneIsSetAsideAndTold)
             break;
     }
     EXPECT_GT(unknown, 2);
+}
+
+// A save over two folders (a table of its first folder, whose super-journal decides, and one of
+// another folder, where a row is updated and one appended) killed in another process at each
+// step; then one of the folders moved away, or none, and both tables opened where they are now,
+// either one first: the save is done or undone as a whole, but for a table whose journal is set
+// aside, which is told and stays as the kill left it. No table keeps part of the save in silence,
+// and no journal is left.
+TEST_F(SaveJournalTest, ASaveOverTwoFoldersKilledAtAnyStepWithAFolderMovedIsNeverHalfKeptInSilence)
+{
+    const std::filesystem::path first = dir_.file("a"), other = dir_.file("b");
+    std::filesystem::create_directory(first);
+    std::filesystem::create_directory(other);
+    Make(first / "T1.db", 50);
+    Make(other / "T2.db", 10);
+    auto save = [&first, &other] {
+        SaveJournal save;
+        const std::vector<std::shared_ptr<ParadoxTable>> tables{
+            ParadoxTable::Open(first / "T1.db"), ParadoxTable::Open(other / "T2.db")};
+        save.Include(tables);
+        Write(*tables[0], [](WriteStatement& st) { st.Update(3, Row(-3)); });
+        Write(*tables[1], [](WriteStatement& st) {
+            st.Update(5, Row(-5));
+            st.Append(Row(999));
+        });
+        Write(*tables[0], [](WriteStatement& st) { st.Delete(0); });
+        save.Commit();
+    };
+    const std::vector<std::filesystem::path> files{first / "T1.db", other / "T2.db"};
+    const FolderImage image(dir_.path());
+    std::vector<std::string> original;
+    for (const auto& file : files)
+        original.push_back(ReadWholeFile(file));
+    const auto before = ReadTables(files);
+    save();
+    const auto after = ReadTables(files);
+    image.Restore();
+    const struct {
+        const char* moved;
+        int folder;  // the table whose folder is moved; -1: none
+        bool firstOpenedFirst;
+    } arrangements[] = {
+        {"nothing moved", -1, true},         {"nothing moved", -1, false},
+        {"the first folder moved", 0, true}, {"the first folder moved", 0, false},
+        {"the other folder moved", 1, true}, {"the other folder moved", 1, false},
+    };
+    for (const auto& arrangement : arrangements) {
+        int undone = 0, done = 0;
+        for (int n = 0;; ++n) {
+            ASSERT_LT(n, 500);
+            SCOPED_TRACE(std::string(arrangement.moved) + ", " +
+                         (arrangement.firstOpenedFirst ? "the first folder's table"
+                                                       : "the other folder's table") +
+                         " opened first, killed at change " + std::to_string(n));
+            const std::filesystem::path moved = dir_.file("moved");
+            std::filesystem::remove_all(moved);
+            image.Restore();
+            const bool finished = SaveInAProcessKilledAtChange(n, save);
+            std::vector<std::filesystem::path> now = files;
+            std::vector<std::string> left;
+            for (const auto& file : files)
+                left.push_back(ReadWholeFile(file));
+            if (arrangement.folder >= 0) {
+                const auto folder = files[static_cast<size_t>(arrangement.folder)].parent_path();
+                std::filesystem::rename(folder, moved);
+                now[static_cast<size_t>(arrangement.folder)] =
+                    moved / files[static_cast<size_t>(arrangement.folder)].filename();
+            }
+            Listener listener;
+            // A table whose journal is set aside may be damaged as the kill left it.
+            std::vector<std::vector<Record>> rows(2);
+            std::vector<std::string> damage(2);
+            for (const size_t i : arrangement.firstOpenedFirst ? std::vector<size_t>{0, 1}
+                                                               : std::vector<size_t>{1, 0}) {
+                const auto table = ParadoxTable::Open(now[i]);
+                damage[i] = table->Damage();
+                for (size_t id = 0; id < table->RecordCount(); ++id)
+                    rows[i].push_back(table->GetRecord(id));
+            }
+            std::vector<bool> told(2, false), aside(2, false);
+            for (const auto& [table, result] : listener.told) {
+                const size_t i = table == now[0] ? 0 : 1;
+                EXPECT_EQ(table, now[i]);
+                EXPECT_FALSE(told[i]) << table << " told twice";
+                told[i] = true;
+                aside[i] = result != TakeBack::Done;
+                if (!aside[i]) {
+                    EXPECT_EQ(rows[i], before[i]) << table << " told as taken back";
+                }
+            }
+            std::set<std::string> sides;
+            for (size_t i = 0; i < 2; ++i) {
+                if (aside[i]) {
+                    EXPECT_TRUE(ReadWholeFile(now[i]) == left[i])
+                        << now[i] << " set aside, but changed";
+                    continue;
+                }
+                EXPECT_EQ(damage[i], "") << now[i];
+                if (rows[i] == before[i]) {
+                    sides.insert("before");
+                    EXPECT_TRUE(told[i] || left[i] == original[i])
+                        << now[i] << " taken back in silence";
+                } else if (rows[i] == after[i]) {
+                    sides.insert("after");
+                } else {
+                    ADD_FAILURE() << now[i] << " keeps part of the save, and nothing says so";
+                }
+            }
+            EXPECT_LE(sides.size(), 1u) << "one table as before the save, the other as after it";
+            undone += sides.count("before") > 0;
+            done += sides.count("after") > 0;
+            EXPECT_EQ(testing::LeftJournals(dir_.path()), std::vector<std::filesystem::path>{});
+            if (finished)
+                break;
+        }
+        EXPECT_GT(undone, 10) << arrangement.moved;
+        EXPECT_GT(done, 2) << arrangement.moved;
+    }
+    std::filesystem::remove_all(dir_.file("moved"));
 }
 
 // A journal naming a file of a super-journal's name whose bytes are not a super-journal's (its

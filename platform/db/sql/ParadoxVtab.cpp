@@ -183,8 +183,8 @@ int SetError(sqlite3_vtab* vtab, const std::string& message)
 int SetError(sqlite3_vtab* vtab, const std::exception& error)
 {
     if (FailureCauseOf(error) != TFailureCause::Unknown)
-        reinterpret_cast<PxVtab*>(vtab)->source->Failed(FailureCauseOf(error),
-                                                        FailureSubjectOf(error));
+        reinterpret_cast<PxVtab*>(vtab)->source->Failed(
+            FailureCauseOf(error), FailureSubjectOf(error), FailureFindingOf(error));
     return SetError(vtab, std::string(error.what()));
 }
 
@@ -222,7 +222,8 @@ void CheckSound(const PxVtab* vtab, const paradox::TableSnapshot& rows)
 {
     if (!rows.Damage().empty())
         throw EDatabaseError(DamagedTableMessage(TableLabel(vtab), rows.Damage()),
-                             TFailureCause::Damaged, vtab->table->FilePath().filename().string());
+                             TFailureCause::Damaged, vtab->table->FilePath().filename().string(),
+                             rows.DamageFinding());
 }
 
 // The record a write hands to the engine: argv[2..] converted to the columns' kinds.

@@ -26,8 +26,11 @@ public:
     // other columns, so that the statement can be translated and run again.
     virtual void StructureChanged(const std::filesystem::path&) {}
     // Told why a method of a virtual table failed, when it is known: SQLite passes on only
-    // the text, so that the statement's error can carry the cause and the table again.
-    virtual void Failed(TFailureCause, const std::string& /*subject*/) {}
+    // the text, so that the statement's error can carry the cause, the table and what the
+    // engine found again.
+    virtual void Failed(TFailureCause, const std::string& /*subject*/,
+                        const TFailureFinding& /*finding*/)
+    {}
 };
 
 // Registers the module "paradox" on the connection:

@@ -173,10 +173,12 @@ public:
     {
         session_.changedTable_ = file;
     }
-    void Failed(TFailureCause cause, const std::string& subject) override
+    void Failed(TFailureCause cause, const std::string& subject,
+                const TFailureFinding& finding) override
     {
         session_.failedCause_ = cause;
         session_.failedTable_ = subject;
+        session_.failedFinding_ = finding;
     }
 
 private:
@@ -563,6 +565,7 @@ void SqlCursor::Step()
 {
     session_.failedCause_ = TFailureCause::Unknown;
     session_.failedTable_.clear();
+    session_.failedFinding_ = {};
     const int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW)
         return;
@@ -571,8 +574,8 @@ void SqlCursor::Step()
         return;
     if (!session_.changedTable_.empty())
         throw EStructureChanged(sqlite3_errmsg(session_.db_), session_.changedTable_);
-    throw EDatabaseError(sqlite3_errmsg(session_.db_), session_.failedCause_,
-                         session_.failedTable_);
+    throw EDatabaseError(sqlite3_errmsg(session_.db_), session_.failedCause_, session_.failedTable_,
+                         session_.failedFinding_);
 }
 
 void SqlCursor::Next()
@@ -676,8 +679,11 @@ void SqlSession::RunDdl(const LocalSqlStatement& statement)
         // ALTER: the table rebuilt with the new structure, every value carried over by name.
         std::unique_ptr<paradox::ParadoxTable> old =
             paradox::ParadoxTable::Open(file, {paradox::OpenMode::Exclusive});
-        if (!old->IsWritable())
-            throw EDatabaseError(TableError(file, "the table cannot be changed (keyed, read-only or damaged)"));
+        try {
+            old->CheckWritable();
+        } catch (const paradox::EParadoxError& e) {
+            throw EDatabaseError(TableError(file, e.what()), e);
+        }
         std::vector<paradox::FieldDef> fields = old->Fields();
         for (const std::string& dropped : statement.droppedColumns) {
             auto index = old->FindField(dropped);

@@ -149,6 +149,7 @@ private:
     // Set by a virtual table that failed for a known cause, for the statement's error.
     TFailureCause failedCause_ = TFailureCause::Unknown;
     std::string failedTable_;
+    TFailureFinding failedFinding_;
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<ParadoxTableSource> source_;

@@ -116,6 +116,11 @@ std::string TTable::Damage() const
     return snapshot_ ? snapshot_->Damage() : std::string();
 }
 
+TFailureFinding TTable::DamageFinding() const
+{
+    return snapshot_ ? snapshot_->DamageFinding() : TFailureFinding{};
+}
+
 int TTable::RecordCount() const { return snapshot_ ? static_cast<int>(snapshot_->RecordCount()) : 0; }
 
 const SqlValue& TTable::RecordValue(size_t record, size_t field) const
@@ -138,9 +143,17 @@ const SqlValue& TTable::RecordValue(size_t record, size_t field) const
 
 void TTable::CheckWritable(const char* operation) const
 {
-    if (!table_->IsWritable())
-        throw EDatabaseError(DisplayName() + ": " + operation +
-                             ": the table cannot be changed (keyed, read-only or damaged)");
+    CheckWritable(*table_, operation);
+}
+
+// Says why the table cannot be changed: read only, of a kind the engine only reads, damaged.
+void TTable::CheckWritable(const paradox::ParadoxTable& table, const char* operation) const
+{
+    try {
+        table.CheckWritable();
+    } catch (const paradox::EParadoxError& e) {
+        throw EDatabaseError(DisplayName() + ": " + operation + ": " + e.what(), e);
+    }
 }
 
 namespace {
@@ -247,8 +260,7 @@ void TTable::EmptyTable()
     } else {
         CheckBrowse("EmptyTable");
     }
-    if (!table->IsWritable())
-        throw EDatabaseError(DisplayName() + ": EmptyTable: the table cannot be changed (keyed, read-only or damaged)");
+    CheckWritable(*table, "EmptyTable");
     try {
         paradox::WriteStatement write(*table);
         for (size_t r = 0; r < write.Base().RecordCount(); ++r)

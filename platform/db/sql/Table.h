@@ -54,6 +54,8 @@ public:
     // Empty when the table read cleanly; else what is wrong with it: the records shown are
     // only those that could still be read, and the caller must tell the user so.
     std::string Damage() const;
+    // What Damage() says, as the engine found it (for the user's words).
+    TFailureFinding DamageFinding() const;
 
 protected:
     const SqlValue& RecordValue(size_t record, size_t field) const override;
@@ -65,6 +67,7 @@ private:
     void TakeSnapshot();
     void CommitAndFollow(paradox::WriteStatement& write);
     void CheckWritable(const char* operation) const;
+    void CheckWritable(const paradox::ParadoxTable& table, const char* operation) const;
     void LetGoWriter();
 
     std::shared_ptr<paradox::ParadoxTable> table_;

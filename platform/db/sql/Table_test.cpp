@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -102,6 +103,84 @@ TEST_F(TableTest, ADamagedTableIsRefusedByStatementsAndFlaggedByTableObjects)
     table.Open();
     EXPECT_EQ(table.RecordCount(), 3);
     EXPECT_NE(table.Damage(), "");
+}
+
+// A change of a table the engine will not change (damaged, of a kind it only reads) fails
+// naming the table, with the cause and what the engine found, whichever way it is asked:
+// through a table object, a statement, or a change of the table's structure.
+TEST_F(TableTest, AChangeOfATableThatCannotBeChangedSaysWhy)
+{
+    // Narrow rows: a table as long as the longest one is read in small blocks.
+    const std::string narrow = folder.file("Narrow.db").string();
+    Exec("CREATE TABLE \"" + narrow + "\" (FName Char(10), FType SMALLINT)");
+    for (const char* name : {"\"Пицца\"", "\"Ёлки\"", "\"Авто\""})
+        Exec("INSERT INTO \"" + narrow + "\" (FName, FType) VALUES (" + name + ", 1)");
+    std::string sound;
+    {
+        std::ifstream in(narrow, std::ios::binary);
+        sound.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto spoiled = [&narrow, &sound](size_t at, char value) {
+        return [&narrow, &sound, at, value] {
+            std::string bytes = sound;
+            bytes[at] = value;
+            std::ofstream(narrow, std::ios::binary | std::ios::trunc) << bytes;
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        TFailureCause cause;
+        TFailureFinding finding;
+    } cases[] = {
+        {"longer than a table can be",
+         [&narrow] { std::filesystem::resize_file(narrow, uintmax_t{3} << 31); },
+         TFailureCause::Damaged,
+         {TFinding::LongerThanATable}},
+        {"the header counting more rows than the blocks hold",
+         spoiled(6, 9),
+         TFailureCause::Damaged,
+         {TFinding::RecordCountWrong, 9, 3}},
+        {"keyed", spoiled(4, 0), TFailureCause::Refused, {TFinding::Keyed}},
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"a table object's append",
+         [&narrow] {
+             TTable table;
+             table.TableName = narrow;
+             table.Open();
+             table.Append();
+             table.FieldByName("FName").SetAsString("Новый");
+             table.Post();
+         }},
+        {"a table object's emptying",
+         [&narrow] {
+             TTable table;
+             table.TableName = narrow;
+             table.EmptyTable();
+         }},
+        {"a statement",
+         [this, &narrow] {
+             Exec("UPDATE \"" + narrow + "\" SET FType = 3 WHERE FName = \"Авто\"");
+         }},
+        {"a change of the structure",
+         [this, &narrow] { Exec("ALTER TABLE \"" + narrow + "\" ADD FExtra SMALLINT"); }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [how, change] : changes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + how);
+            std::ofstream(narrow, std::ios::binary | std::ios::trunc) << sound;
+            c.spoil();
+            try {
+                change();
+                ADD_FAILURE() << "the table was changed";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Cause(), c.cause) << e.what();
+                EXPECT_EQ(e.Subject(), "Narrow.db") << e.what();
+                EXPECT_TRUE(e.Finding() == c.finding) << e.what();
+            }
+        }
+    }
 }
 
 TEST_F(TableTest, FieldDefsGiveClassAndSize)
