@@ -743,7 +743,7 @@ void BringInTextRows(size_t most, uint64_t ms, bool wroteAny)
             if (FailureCauseOf(failure) != TFailureCause::Missing)
                 MonitorSystemMessage(
                     "Отчет эфира: строки текстового файла не переносятся в таблицы: " +
-                        FailureText(failure),
+                        FailureWords(failure),
                     true);
             import = writer->imports.erase(import);
             continue;
@@ -781,7 +781,7 @@ void BringInTextRows(size_t most, uint64_t ms, bool wroteAny)
             } catch (const std::exception& failure) {
                 // Its rows are in the tables; read again later, they are not added twice.
                 MonitorSystemMessage(
-                    "Отчет эфира: " + FailureText(failure) + "; его строки уже в таблицах отчёта",
+                    "Отчет эфира: " + FailureWords(failure) + "; его строки уже в таблицах отчёта",
                     true);
             }
             if (done) {
@@ -1271,7 +1271,7 @@ std::vector<TReportRecord> ReadReportRows(TDateTime from)
             rows.push_back(std::move(row));
         }
     } catch (const std::exception& failure) {
-        MonitorSystemMessage("Отчет эфира не прочитан: " + FailureText(failure), true);
+        MonitorSystemMessage("Отчет эфира не прочитан: " + FailureWords(failure), true);
         rows.clear();
     }
     return rows;

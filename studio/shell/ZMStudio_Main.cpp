@@ -128,7 +128,7 @@ void TellUnopenedTable(const std::string& caption, const std::string& file,
             ? "Таблица «" + MonitorName(caption) + "» (" + MonitorName(file) +
                   ") повреждена: " + goesOn + "; восстановите таблицу программой Tablefix"
             : "Таблица «" + MonitorName(caption) +
-                  "» не открывается: " + FailureCauseText(cause, file, true) + "; " + goesOn;
+                  "» не открывается: " + FailureCauseWords(cause, file, true) + "; " + goesOn;
     MonitorSystemMessage(text, true);
     if (TErrorReport* report = TErrorReport::Current()) {
         TErrorKind kind;
@@ -147,7 +147,7 @@ void CloseStep(const std::string& what, const std::function<void()>& step)
         step();
     } catch (const std::exception& failure) {
         MonitorSystemMessage(
-            "Ошибка при завершении ZMStudio (" + what + "): " + FailureText(failure), true);
+            "Ошибка при завершении ZMStudio (" + what + "): " + FailureWords(failure), true);
         if (TErrorReport* report = TErrorReport::Current())
             report->LogOnly(std::current_exception(), "завершение ZMStudio, " + what);
     }
