@@ -244,43 +244,63 @@ std::optional<TErrorKind> DescribeError(std::exception_ptr error)
 
 std::string FailureText(const std::exception& error)
 {
-    return ShownErrorText(DescribeException(error), TErrorReport::ShownTextLength);
+    return FailureWords(error).Whole();
 }
 
-std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table,
+TNamedText FailureWords(const std::exception& error)
+{
+    return ShownErrorWords(DescribeException(error), TErrorReport::ShownTextLength);
+}
+
+TNamedText FailureCauseWords(TFailureCause cause, const std::string& subject, bool table,
                              const TFailureFinding& finding)
 {
-    const std::string named = subject.empty() ? "" : " «" + subject + "»";
-    const std::string what = (table ? "таблица" : "файл") + named;
     const std::string found = FindingText(finding);
+    // The words that lead to the name stay with it; those after it may give up room.
+    const std::string what = table ? "таблица" : "файл";
+    const auto named = [&subject](const std::string& before, const std::string& after) {
+        return subject.empty()
+                   ? TNamedText(before) + CausePart(after)
+                   : TNamedText(before + " «") + NamedPart(subject) + CausePart("»" + after);
+    };
     switch (cause) {
         case TFailureCause::Locked:
-            return what + (table ? " занята" : " занят") + " другим рабочим местом";
+            return named(what,
+                         (table ? " занята" : " занят") + std::string(" другим рабочим местом"));
         case TFailureCause::Damaged:
-            return what + (table ? " повреждена" : " повреждён") +
-                   (found.empty() ? "" : ": " + found);
+            return named(what, std::string(table ? " повреждена" : " повреждён") +
+                                   (found.empty() ? "" : ": " + found));
         case TFailureCause::Refused:
-            return what + " " +
-                   (found.empty() ? std::string("такого вида, что программа с ") +
-                                        (table ? "ней" : "ним") + " не работает"
-                                  : found);
+            return named(what, " " + (found.empty() ? std::string("такого вида, что программа с ") +
+                                                          (table ? "ней" : "ним") + " не работает"
+                                                    : found));
         case TFailureCause::Missing:
-            return what + (table ? " не найдена" : " не найден");
+            return named(what, table ? " не найдена" : " не найден");
         case TFailureCause::NoAccess:
-            return std::string("нет доступа к ") + (table ? "таблице" : "файлу") + named;
+            return named(std::string("нет доступа к ") + (table ? "таблице" : "файлу"), "");
         case TFailureCause::DiskFull:
-            return "на диске нет места" + (subject.empty() ? "" : " (" + what + ")");
+            return subject.empty() ? TNamedText("на диске нет места")
+                                   : TNamedText("на диске нет места (" + what + " «") +
+                                         NamedPart(subject) + "»)";
         case TFailureCause::NotAFile: {
             // Of a file: "«X» — не обычный файл", not "файл «X» — не обычный файл".
-            const std::string who = table || subject.empty() ? what : "«" + subject + "»";
-            return who +
-                   " — не обычный файл (ссылка, канал, сокет, папка или устройство), "
-                   "программа его не открывает";
+            const std::string after =
+                " — не обычный файл (ссылка, канал, сокет, папка или устройство), программа его "
+                "не открывает";
+            if (table || subject.empty())
+                return named(what, after);
+            return TNamedText("«") + NamedPart(subject) + CausePart("»" + after);
         }
         case TFailureCause::Unknown:
             break;
     }
     return {};
+}
+
+std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table,
+                             const TFailureFinding& finding)
+{
+    return FailureCauseWords(cause, subject, table, finding).Whole();
 }
 
 std::string FileErrorCauseText(int error, const std::string& subject)
@@ -289,11 +309,16 @@ std::string FileErrorCauseText(int error, const std::string& subject)
     return cause.empty() ? FileFailureReason(error) : cause;
 }
 
+TNamedText ShownErrorWords(const TErrorKind& error, size_t length)
+{
+    TNamedText cause = FailureCauseWords(error.Cause, error.Subject,
+                                         OfTable(error.Kind, error.Subject), error.Finding);
+    return cause.Whole().empty() ? CausePart(Shortened(error.Text, length)) : cause;
+}
+
 std::string ShownErrorText(const TErrorKind& error, size_t length)
 {
-    const std::string cause = FailureCauseText(error.Cause, error.Subject,
-                                               OfTable(error.Kind, error.Subject), error.Finding);
-    return cause.empty() ? Shortened(error.Text, length) : cause;
+    return ShownErrorWords(error, length).Whole();
 }
 
 std::string EventSourceText(QObject* receiver, QEvent* event)

@@ -47,6 +47,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "shared/NamedText.h"
 
 class QEvent;
 class QMessageBox;
@@ -75,6 +76,10 @@ inline constexpr char FileErrorKind[] = "Ошибка чтения или зап
 // записей"; empty for an unknown cause.
 std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table,
                              const TFailureFinding& finding = {});
+// The same with the subject marked as a name and the words after it as a cause's, for a line
+// that may shorten them (TNamedText).
+TNamedText FailureCauseWords(TFailureCause cause, const std::string& subject, bool table,
+                             const TFailureFinding& finding = {});
 
 // Why a file operation failed, from the system's error number, in the words the message uses
 // for a file ("нет доступа к файлу «news.rtf»"); for a cause it has no words of its own for,
@@ -85,11 +90,16 @@ std::string FileErrorCauseText(int error, const std::string& subject);
 // or when it names none and is a database error), else its own text cut to `length`
 // characters.
 std::string ShownErrorText(const TErrorKind& error, size_t length);
+// The same with its names and causes marked (an error's own text is a cause's words).
+TNamedText ShownErrorWords(const TErrorKind& error, size_t length);
 
 // What a message that says what failed itself says of why ("Таблица … не сохранена: <why>"),
 // as the error report says it: the cause in the program's words where the error carries one,
 // else its own text.
 std::string FailureText(const std::exception& error);
+// The same with its names and causes marked, for a line that may shorten them (the studio's work
+// monitor): "Особые режимы: " + FailureWords(error) + "; режим в силе остаётся".
+TNamedText FailureWords(const std::exception& error);
 
 // Where an event handler failed, in Russian: the control or the timer or hot key, and its
 // window ("кнопка «Сохранить» в окне «Менеджер рекламы»"); empty when nothing can be named.

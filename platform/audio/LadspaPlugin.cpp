@@ -25,14 +25,21 @@ namespace {
 // being refused when the machine is busy, and still ends a hung one.
 constexpr auto kTrialTimeout = std::chrono::seconds(5);
 
+using Reason = LadspaRefusal::Reason;
+
+LadspaRefusal Refused(Reason reason, std::string detail = {})
+{
+    return LadspaRefusal{reason, std::move(detail)};
+}
+
 // The user's own, or the system's: what root owns and keeps closed to others (the packaged
 // plug-ins under /usr/lib/ladspa) can be changed by no one the user does not already trust.
-std::string OwnedAndPrivate(const struct stat& info, const std::string& what)
+LadspaRefusal OwnedAndPrivate(const struct stat& info, Reason ofOther, Reason open)
 {
     if (info.st_uid != geteuid() && info.st_uid != 0)
-        return what + " belongs to another user";
+        return Refused(ofOther);
     if (info.st_mode & (S_IWGRP | S_IWOTH))
-        return what + " may be written by others";
+        return Refused(open);
     return {};
 }
 
@@ -70,7 +77,8 @@ float DefaultControl(const LADSPA_PortRangeHint& hint, int rate)
     return value;
 }
 
-// What the check process sends through its pipe: one byte, then for a failure its reason.
+// What the check process sends through its pipe: one byte, then for a failure a byte of its
+// reason and the reason's detail.
 constexpr char kTrialPassed = 'P';
 constexpr char kTrialFailed = 'F';
 
@@ -111,15 +119,15 @@ std::string CheckProgram()
 // would inherit the locks other threads held at that moment (the loader's, the allocator's)
 // and could hang on them. Only the program's report through the pipe that it ran the trial to
 // its end counts as success: a plug-in may end the process itself, with any status, before the
-// trial is over. Empty when the trial passed.
-std::string InCheckProcess(const std::string& path, int rate)
+// trial is over. None when the trial passed.
+LadspaRefusal InCheckProcess(const std::string& path, int rate)
 {
     const std::string program = CheckProgram();
     if (program.empty())
-        return "the plug-in check program zm-ladspa-check was not found beside this program";
+        return Refused(Reason::NoCheckProgram);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
-        return "the check process could not be started";
+        return Refused(Reason::CheckNotStarted);
     UniqueFd reading(ends[0]);
     UniqueFd writing(ends[1]);
     if (writing.get() == kReportFd)  // dup2 onto itself would keep close-on-exec
@@ -136,7 +144,7 @@ std::string InCheckProcess(const std::string& path, int rate)
     const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return "the check process could not be started";
+        return Refused(Reason::CheckNotStarted);
     writing.reset();
     const auto deadline = std::chrono::steady_clock::now() + kTrialTimeout;
     auto left = [&deadline] {
@@ -175,90 +183,157 @@ std::string InCheckProcess(const std::string& path, int rate)
     if (timedOut) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        return "the plug-in did not finish its check run";
+        return Refused(Reason::CheckHung);
     }
     if (done < 0)
-        return "the check process was lost";
+        return Refused(Reason::CheckLost);
     if (WIFSIGNALED(status))
-        return "the plug-in crashed in its check run (signal " + std::to_string(WTERMSIG(status)) + ")";
+        return Refused(Reason::CheckCrashed, std::to_string(WTERMSIG(status)));
     if (report.empty())
-        return "the plug-in failed its check run: the check process ended without its report (exit "
-               "status " +
-               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
-    if (report[0] == kTrialFailed)
-        return "the plug-in failed its check run: " + report.substr(1);
+        return Refused(Reason::CheckNoReport,
+                       std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+    if (report[0] == kTrialFailed && report.size() >= 2 &&
+        uint8_t(report[1]) > uint8_t(Reason::None) &&
+        uint8_t(report[1]) <= uint8_t(Reason::NotStarted))
+        return Refused(Reason(uint8_t(report[1])), report.substr(2));
     if (report != std::string(1, kTrialPassed) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the plug-in failed its check run: the check process did not end cleanly after its "
-               "report";
+        return Refused(Reason::CheckUnclean);
     return {};
 }
 
 // The folders above the plug-in folder: whoever may write one of them may put another folder
 // in the plug-in folder's place. A folder others may write is safe only when it is sticky (as
 // the temporary folder is): then no one may rename or remove what another user made there.
-std::string CheckFoldersAbove(const std::filesystem::path& folder)
+LadspaRefusal CheckFoldersAbove(const std::filesystem::path& folder)
 {
     std::error_code failed;
     const std::filesystem::path real = std::filesystem::canonical(folder, failed);
     if (failed)
-        return "the plug-in folder cannot be resolved: " + folder.string();
+        return Refused(Reason::FolderUnresolved);
     for (std::filesystem::path above = real.parent_path();; above = above.parent_path()) {
         struct stat info {};
         if (stat(above.c_str(), &info) != 0)
-            return "the folder " + above.string() + " above the plug-in folder cannot be read";
+            return Refused(Reason::AboveUnreadable, above.string());
         if (info.st_uid != geteuid() && info.st_uid != 0)
-            return "the folder " + above.string() +
-                   " above the plug-in folder belongs to another user";
+            return Refused(Reason::AboveOfOther, above.string());
         if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX))
-            return "the folder " + above.string() +
-                   " above the plug-in folder may be written by others";
+            return Refused(Reason::AboveOpen, above.string());
         if (above == above.parent_path())
             return {};
     }
 }
 
 // The rules for the plug-in folder, with its own state as `info` gives it.
-std::string CheckFolder(const struct stat& info, const std::filesystem::path& folder)
+LadspaRefusal CheckFolder(const struct stat& info, const std::filesystem::path& folder)
 {
     if (!S_ISDIR(info.st_mode))
-        return "the plug-in folder does not exist: " + folder.string();
-    if (std::string why = OwnedAndPrivate(info, "the plug-in folder"); !why.empty())
+        return Refused(Reason::NoFolder);
+    if (LadspaRefusal why = OwnedAndPrivate(info, Reason::FolderOfOther, Reason::FolderOpen))
         return why;
     return CheckFoldersAbove(folder);
 }
 
 // The plug-in file as the folder holds it, never through a link.
-std::string CheckPluginFile(const std::filesystem::path& folder, const std::string& name)
+LadspaRefusal CheckPluginFile(const std::filesystem::path& folder, const std::string& name)
 {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-        return "not a plain file name: \"" + name + "\"";
+        return Refused(Reason::NotAFileName);
     UniqueFd directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
     if (!directory || fstat(directory.get(), &info) != 0)
-        return "the plug-in folder does not exist: " + folder.string();
-    if (std::string why = CheckFolder(info, folder); !why.empty())
+        return Refused(Reason::NoFolder);
+    if (LadspaRefusal why = CheckFolder(info, folder))
         return why;
-    const std::filesystem::path path = folder / name;
     if (fstatat(directory.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return "no such plug-in file: " + path.string();
+        return Refused(Reason::NoFile);
     if (S_ISLNK(info.st_mode)) {
         std::error_code ignored;
-        return "the plug-in file " + path.string() + " is a symbolic link (to " +
-               std::filesystem::read_symlink(path, ignored).string() +
-               "): only files kept in the plug-in folder itself are loaded";
+        return Refused(Reason::Link,
+                       std::filesystem::read_symlink(folder / name, ignored).string());
     }
     if (!S_ISREG(info.st_mode))
-        return "not a plain file: " + path.string();
-    return OwnedAndPrivate(info, "the plug-in file");
+        return Refused(Reason::NotAPlainFile);
+    return OwnedAndPrivate(info, Reason::FileOfOther, Reason::FileOpen);
+}
+
+// The loader's reason without the path it begins with ("/x/y.so: file too short").
+std::string LoaderReason(const char* why, const std::string& path)
+{
+    std::string reason = why ? why : "";
+    if (reason.starts_with(path + ": "))
+        reason.erase(0, path.size() + 2);
+    return reason;
 }
 
 }  // namespace
 
-std::string CheckPluginFolder(const std::filesystem::path& folder)
+std::string LadspaRefusal::Text() const
+{
+    const std::string above = "the folder " + Detail + " above the plug-in folder";
+    switch (What) {
+        case Reason::None:
+            return {};
+        case Reason::NoFolder:
+            return "the plug-in folder does not exist";
+        case Reason::FolderUnresolved:
+            return "the plug-in folder cannot be resolved";
+        case Reason::FolderOfOther:
+            return "the plug-in folder belongs to another user";
+        case Reason::FolderOpen:
+            return "the plug-in folder may be written by others";
+        case Reason::AboveUnreadable:
+            return above + " cannot be read";
+        case Reason::AboveOfOther:
+            return above + " belongs to another user";
+        case Reason::AboveOpen:
+            return above + " may be written by others";
+        case Reason::NotAFileName:
+            return "not a plain file name";
+        case Reason::NoFile:
+            return "no such plug-in file";
+        case Reason::Link:
+            return "the plug-in file is a symbolic link (to " + Detail +
+                   "): only files kept in the plug-in folder itself are loaded";
+        case Reason::NotAPlainFile:
+            return "the plug-in file is not a plain file";
+        case Reason::FileOfOther:
+            return "the plug-in file belongs to another user";
+        case Reason::FileOpen:
+            return "the plug-in file may be written by others";
+        case Reason::NoCheckProgram:
+            return "the plug-in check program zm-ladspa-check was not found beside this program";
+        case Reason::CheckNotStarted:
+            return "the check process could not be started";
+        case Reason::CheckHung:
+            return "the plug-in did not finish its check run";
+        case Reason::CheckCrashed:
+            return "the plug-in crashed in its check run (signal " + Detail + ")";
+        case Reason::CheckNoReport:
+            return "the plug-in failed its check run: the check process ended without its report "
+                   "(exit status " +
+                   Detail + ")";
+        case Reason::CheckUnclean:
+            return "the plug-in failed its check run: the check process did not end cleanly "
+                   "after its report";
+        case Reason::CheckLost:
+            return "the check process was lost";
+        case Reason::NotALibrary:
+            return "not a plug-in library: " + Detail;
+        case Reason::NoPlugin:
+            return "the library holds no LADSPA plug-in";
+        case Reason::NoPorts:
+            return "the plug-in has no mono or stereo audio ports to run";
+        case Reason::NotStarted:
+            return "the plug-in refused to start";
+    }
+    return {};
+}
+
+LadspaRefusal CheckPluginFolder(const std::filesystem::path& folder)
 {
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0)
-        return "the plug-in folder does not exist: " + folder.string();
+        return Refused(Reason::NoFolder);
     return CheckFolder(info, folder);
 }
 
@@ -269,28 +344,29 @@ LadspaPlugin::~LadspaPlugin()
         dlclose(library_);
 }
 
-std::unique_ptr<LadspaPlugin> LadspaPlugin::Load(const std::filesystem::path& folder, const std::string& name, int rate,
-                                                 std::string& error)
+std::unique_ptr<LadspaPlugin> LadspaPlugin::Load(const std::filesystem::path& folder,
+                                                 const std::string& name, int rate,
+                                                 LadspaRefusal& refusal)
 {
-    error = CheckPluginFile(folder, name);
-    if (!error.empty())
+    refusal = CheckPluginFile(folder, name);
+    if (refusal)
         return nullptr;
     // The folder, the folders above it and the file may be changed by the user alone: no one
     // else can put another library in the file's place between the check and the loading.
     const std::string path = (folder / name).string();
-    error = InCheckProcess(path, rate);
-    if (!error.empty())
+    refusal = InCheckProcess(path, rate);
+    if (refusal)
         return nullptr;
     std::unique_ptr<LadspaPlugin> plugin(new LadspaPlugin());
-    error = plugin->Open(path, rate);
-    if (!error.empty())
+    refusal = plugin->Open(path, rate);
+    if (refusal)
         return nullptr;
     return plugin;
 }
 
 LadspaPluginLoad::LadspaPluginLoad(std::filesystem::path folder, std::string name, int rate)
     : thread_([this, folder = std::move(folder), name = std::move(name), rate] {
-          plugin_ = LadspaPlugin::Load(folder, name, rate, error_);
+          plugin_ = LadspaPlugin::Load(folder, name, rate, refusal_);
           finished_.store(true, std::memory_order_release);
       })
 {}
@@ -305,16 +381,16 @@ bool LadspaPluginLoad::Finished() const
     return finished_.load(std::memory_order_acquire);
 }
 
-std::unique_ptr<LadspaPlugin> LadspaPluginLoad::Take(std::string& error)
+std::unique_ptr<LadspaPlugin> LadspaPluginLoad::Take(LadspaRefusal& refusal)
 {
-    error = error_;
+    refusal = refusal_;
     return std::move(plugin_);
 }
 
-std::string LadspaPlugin::RunTrial(const std::string& path, int rate)
+LadspaRefusal LadspaPlugin::RunTrial(const std::string& path, int rate)
 {
     LadspaPlugin trial;
-    if (std::string why = trial.Open(path, rate); !why.empty())
+    if (LadspaRefusal why = trial.Open(path, rate))
         return why;
     // A second of a sweep through both sides, in blocks as the player gives them.
     std::vector<int16_t> block(2000);
@@ -336,22 +412,21 @@ int LadspaCheckMain(int argc, char** argv)
     for (const int fatal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         signal(fatal, SIG_DFL);
     const int report = std::atoi(argv[3]);
-    const std::string why = LadspaPlugin::RunTrial(argv[1], std::atoi(argv[2]));
-    WriteAll(report, why.empty() ? std::string(1, kTrialPassed) : kTrialFailed + why);
+    const LadspaRefusal why = LadspaPlugin::RunTrial(argv[1], std::atoi(argv[2]));
+    WriteAll(report, !why ? std::string(1, kTrialPassed)
+                          : std::string{kTrialFailed, char(why.What)} + why.Detail);
     return 0;
 }
 
-std::string LadspaPlugin::Open(const std::string& path, int rate)
+LadspaRefusal LadspaPlugin::Open(const std::string& path, int rate)
 {
     library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library_) {
-        const char* why = dlerror();
-        return std::string("not a plug-in library: ") + (why ? why : "");
-    }
+    if (!library_)
+        return Refused(Reason::NotALibrary, LoaderReason(dlerror(), path));
     auto entry = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(library_, "ladspa_descriptor"));
     descriptor_ = entry ? entry(0) : nullptr;
     if (!descriptor_)
-        return "the library holds no LADSPA plug-in";
+        return Refused(Reason::NoPlugin);
     controls_.assign(descriptor_->PortCount, 0.0f);
     for (unsigned long port = 0; port < descriptor_->PortCount; ++port) {
         const LADSPA_PortDescriptor kind = descriptor_->PortDescriptors[port];
@@ -363,11 +438,11 @@ std::string LadspaPlugin::Open(const std::string& path, int rate)
     const bool mono = audioIn_.size() == 1 && audioOut_.size() == 1;
     const bool stereo = audioIn_.size() == 2 && audioOut_.size() == 2;
     if ((!mono && !stereo) || !descriptor_->run)
-        return "the plug-in has no mono or stereo audio ports to run";
+        return Refused(Reason::NoPorts);
     return Instantiate(rate);
 }
 
-std::string LadspaPlugin::Instantiate(int rate)
+LadspaRefusal LadspaPlugin::Instantiate(int rate)
 {
     FreeInstances();
     rate_ = rate;
@@ -375,7 +450,7 @@ std::string LadspaPlugin::Instantiate(int rate)
     for (size_t i = 0; i < count; ++i) {
         void* instance = descriptor_->instantiate(descriptor_, static_cast<unsigned long>(rate));
         if (!instance)
-            return "the plug-in refused to start";
+            return Refused(Reason::NotStarted);
         instances_.push_back(instance);
         // Control outputs are written by the plug-in into their own entries, never read.
         for (unsigned long port = 0; port < descriptor_->PortCount; ++port)

@@ -24,6 +24,46 @@ struct _LADSPA_Descriptor;
 // with it. (A plug-in that passes the
 // trial but crashes later on other audio still takes the process down: running every block
 // out of process would cost the air its timing.)
+// Why a plug-in was refused: what failed, and the one thing that tells the case apart where there
+// is one (`Detail`: a folder above the plug-in folder, a link's target, the loader's reason
+// without the file's path, a signal, an exit status). Neither names the plug-in folder, which the
+// caller knows: the program says the reason in its own words.
+struct LadspaRefusal {
+    enum class Reason : uint8_t {
+        None,
+        NoFolder,          // the plug-in folder is missing or is no folder
+        FolderUnresolved,  // its path cannot be followed to the end
+        FolderOfOther,     // it belongs to another user
+        FolderOpen,        // others may write it
+        AboveUnreadable,   // Detail: the folder above it that cannot be read
+        AboveOfOther,      // Detail: the folder above it that belongs to another user
+        AboveOpen,         // Detail: the folder above it that others may write (not sticky)
+        NotAFileName,      // the name has a folder part, or is empty
+        NoFile,
+        Link,  // Detail: where the link leads
+        NotAPlainFile,
+        FileOfOther,
+        FileOpen,
+        NoCheckProgram,  // zm-ladspa-check is not beside the program
+        CheckNotStarted,
+        CheckHung,      // the trial did not finish in its time
+        CheckCrashed,   // Detail: the signal
+        CheckNoReport,  // the check process ended before its report; Detail: the exit status
+        CheckUnclean,   // it did not end cleanly after its report
+        CheckLost,
+        NotALibrary,  // Detail: the loader's reason
+        NoPlugin,     // the library holds no LADSPA plug-in
+        NoPorts,      // no mono or stereo audio ports
+        NotStarted,   // the plug-in refused to start
+    };
+    Reason What = Reason::None;
+    std::string Detail;
+
+    explicit operator bool() const { return What != Reason::None; }
+    // In English, for a trace.
+    std::string Text() const;
+};
+
 class LadspaPlugin {
 public:
     ~LadspaPlugin();
@@ -31,14 +71,15 @@ public:
     LadspaPlugin& operator=(const LadspaPlugin&) = delete;
 
     // The library `name` in `folder` (a plain file name, no folder part). Null on failure,
-    // with the reason in `error`.
-    static std::unique_ptr<LadspaPlugin> Load(const std::filesystem::path& folder, const std::string& name, int rate,
-                                              std::string& error);
+    // with the reason in `refusal`.
+    static std::unique_ptr<LadspaPlugin> Load(const std::filesystem::path& folder,
+                                              const std::string& name, int rate,
+                                              LadspaRefusal& refusal);
 
     // The check run itself: loads the library at `path` and runs a second of audio through it.
-    // Empty when it passed. Only the check program calls it: a plug-in that fails may take
+    // None when it passed. Only the check program calls it: a plug-in that fails may take
     // the calling process with it.
-    static std::string RunTrial(const std::string& path, int rate);
+    static LadspaRefusal RunTrial(const std::string& path, int rate);
 
     std::string Description() const;
     // Interleaved stereo frames, changed in place; saturated to 16 bits.
@@ -48,9 +89,9 @@ public:
 
 private:
     LadspaPlugin() = default;
-    // Empty on success.
-    std::string Open(const std::string& path, int rate);
-    std::string Instantiate(int rate);
+    // None on success.
+    LadspaRefusal Open(const std::string& path, int rate);
+    LadspaRefusal Instantiate(int rate);
     void FreeInstances();
     void ConnectBuffers(int frames);
 
@@ -79,11 +120,11 @@ public:
 
     bool Finished() const;
     // Only once finished.
-    std::unique_ptr<LadspaPlugin> Take(std::string& error);
+    std::unique_ptr<LadspaPlugin> Take(LadspaRefusal& refusal);
 
 private:
     std::unique_ptr<LadspaPlugin> plugin_;
-    std::string error_;
+    LadspaRefusal refusal_;
     std::atomic<bool> finished_{false};
     std::thread thread_;  // last: it runs on the members above
 };
@@ -92,6 +133,6 @@ private:
 // reports on REPORT_FD that it passed, or why it failed.
 int LadspaCheckMain(int argc, char** argv);
 
-// The safety rules for a plug-in folder, without loading anything from it: empty when plug-ins
+// The safety rules for a plug-in folder, without loading anything from it: none when plug-ins
 // may be loaded from it, else why not.
-std::string CheckPluginFolder(const std::filesystem::path& folder);
+LadspaRefusal CheckPluginFolder(const std::filesystem::path& folder);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,8 @@
 #include "platform/testing/TempFolder.h"
 
 namespace {
+
+using Reason = LadspaRefusal::Reason;
 
 // The test plug-ins copied into a private folder, as a station's plug-in folder is kept.
 class LadspaTest : public testing::Test {
@@ -35,9 +38,9 @@ protected:
 
 TEST_F(LadspaTest, AStereoPluginProcessesBothSidesInPlace)
 {
-    std::string error;
+    LadspaRefusal error;
     auto plugin = LadspaPlugin::Load(folder.path(), "gain.so", 44100, error);
-    ASSERT_TRUE(plugin) << error;
+    ASSERT_TRUE(plugin) << error.Text();
     EXPECT_EQ(plugin->Description(), "gain");
     std::vector<int16_t> samples = {10000, -20000, 32767, -32768, 0, 1};
     plugin->Process(samples.data(), 3);
@@ -50,9 +53,9 @@ TEST_F(LadspaTest, AStereoPluginProcessesBothSidesInPlace)
 
 TEST_F(LadspaTest, AMonoPluginRunsOncePerSide)
 {
-    std::string error;
+    LadspaRefusal error;
     auto plugin = LadspaPlugin::Load(folder.path(), "invert.so", 44100, error);
-    ASSERT_TRUE(plugin) << error;
+    ASSERT_TRUE(plugin) << error.Text();
     std::vector<int16_t> samples(2000, 0);
     samples[0] = 8000;
     samples[1] = -4000;
@@ -63,61 +66,69 @@ TEST_F(LadspaTest, AMonoPluginRunsOncePerSide)
     EXPECT_EQ(samples[1998], -50);
 }
 
+// The reason names neither the plug-in folder nor the file's path (the loader's own reason
+// begins with it): the program says it in its own words.
 TEST_F(LadspaTest, BadPluginsAreRefusedWithAReasonAndTheHostLivesOn)
 {
     std::filesystem::path text = folder.write("text.so", "not a library at all");
     chmod(text.c_str(), 0644);
     struct Case {
         const char* name;
-        const char* reason;
+        Reason reason;
+        std::string detail;
     } cases[] = {
-        {"crash.so", "crashed"},
-        {"hang.so", "did not finish its check run"},
-        {"noentry.so", "failed its check run: the library holds no LADSPA plug-in"},
-        {"text.so", "failed its check run: not a plug-in library"},
-        {"missing.so", "no such plug-in file"},
-        {"", "not a plain file name"},
-        {"../gain.so", "not a plain file name"},
+        {"crash.so", Reason::CheckCrashed, std::to_string(SIGSEGV)},
+        {"hang.so", Reason::CheckHung, ""},
+        {"noentry.so", Reason::NoPlugin, ""},
+        {"text.so", Reason::NotALibrary, "file too short"},
+        {"missing.so", Reason::NoFile, ""},
+        {"", Reason::NotAFileName, ""},
+        {"../gain.so", Reason::NotAFileName, ""},
     };
     for (const Case& c : cases) {
-        std::string error;
+        LadspaRefusal error;
         EXPECT_FALSE(LadspaPlugin::Load(folder.path(), c.name, 44100, error)) << c.name;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error.What, c.reason) << c.name << ": " << error.Text();
+        EXPECT_EQ(error.Detail, c.detail) << c.name;
+        EXPECT_EQ(error.Text().find(folder.path().string()), std::string::npos) << error.Text();
     }
 }
 
 TEST_F(LadspaTest, FilesAndFoldersOthersMayWriteAreNotLoaded)
 {
-    std::string error;
+    LadspaRefusal error;
     chmod(folder.file("gain.so").c_str(), 0775);
     EXPECT_FALSE(LadspaPlugin::Load(folder.path(), "gain.so", 44100, error));
-    EXPECT_NE(error.find("plug-in file may be written by others"), std::string::npos) << error;
+    EXPECT_EQ(error.What, Reason::FileOpen) << error.Text();
     chmod(folder.file("gain.so").c_str(), 0755);
     chmod(folder.path().c_str(), 0777);
     EXPECT_FALSE(LadspaPlugin::Load(folder.path(), "gain.so", 44100, error));
-    EXPECT_NE(error.find("plug-in folder may be written by others"), std::string::npos) << error;
+    EXPECT_EQ(error.What, Reason::FolderOpen) << error.Text();
     chmod(folder.path().c_str(), 0700);
-    // A link in the folder is not followed to a library elsewhere, and the reason says so.
-    std::filesystem::create_symlink(std::filesystem::path(ZM_TEST_PLUGIN_DIR) / "gain.so", folder.file("link.so"));
+    // A link in the folder is not followed to a library elsewhere, and the reason says where it
+    // leads.
+    const std::filesystem::path target = std::filesystem::path(ZM_TEST_PLUGIN_DIR) / "gain.so";
+    std::filesystem::create_symlink(target, folder.file("link.so"));
     EXPECT_FALSE(LadspaPlugin::Load(folder.path(), "link.so", 44100, error));
-    EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(error.What, Reason::Link) << error.Text();
+    EXPECT_EQ(error.Detail, target.string());
     EXPECT_FALSE(LadspaPlugin::Load(folder.file("none"), "gain.so", 44100, error));
-    EXPECT_NE(error.find("folder does not exist"), std::string::npos) << error;
+    EXPECT_EQ(error.What, Reason::NoFolder) << error.Text();
 }
 
 // The user's own folder and the system's plug-in folders (root's, closed to others) are loaded
 // from; a folder of another user is not.
 TEST_F(LadspaTest, APluginFolderBelongsToTheUserOrToTheSystem)
 {
-    EXPECT_EQ(CheckPluginFolder(folder.path()), "");
-    EXPECT_EQ(CheckPluginFolder("/usr/lib"), "");
+    EXPECT_FALSE(CheckPluginFolder(folder.path())) << CheckPluginFolder(folder.path()).Text();
+    EXPECT_FALSE(CheckPluginFolder("/usr/lib"));
     if (geteuid() != 0)
         return;  // only root can give a folder to another user
     const std::filesystem::path others = folder.file("others");
     std::filesystem::create_directories(others);
     chmod(others.c_str(), 0755);
     ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(CheckPluginFolder(others), "the plug-in folder belongs to another user");
+    EXPECT_EQ(CheckPluginFolder(others).What, Reason::FolderOfOther);
 }
 
 // Whoever may write a folder above the plug-in folder may put another folder in its place.
@@ -134,14 +145,12 @@ TEST_F(LadspaTest, AFolderAboveThePluginFolderThatOthersMayWriteRefusesItsPlugin
     std::filesystem::copy_file(folder.file("gain.so"), plugins / "gain.so");
     for (const Case& c : cases) {
         chmod(parent.c_str(), c.parentMode);
-        std::string error;
+        LadspaRefusal error;
         const bool loaded = LadspaPlugin::Load(plugins, "gain.so", 44100, error) != nullptr;
-        EXPECT_EQ(loaded, c.loads) << std::oct << c.parentMode << ": " << error;
+        EXPECT_EQ(loaded, c.loads) << std::oct << c.parentMode << ": " << error.Text();
         if (!c.loads) {
-            EXPECT_NE(
-                error.find(parent.string() + " above the plug-in folder may be written by others"),
-                std::string::npos)
-                << error;
+            EXPECT_EQ(error.What, Reason::AboveOpen);
+            EXPECT_EQ(error.Detail, parent.string());
         }
     }
     chmod(parent.c_str(), 0700);
@@ -154,10 +163,9 @@ TEST_F(LadspaTest, APluginThatEndsItsCheckProcessIsRefused)
 {
     EXPECT_EXIT(
         {
-            std::string error;
+            LadspaRefusal error;
             const bool refused = !LadspaPlugin::Load(folder.path(), "exit.so", 44100, error);
-            std::_Exit(refused && error.find("ended without its report") != std::string::npos ? 3
-                                                                                              : 4);
+            std::_Exit(refused && error.What == Reason::CheckNoReport ? 3 : 4);
         },
         testing::ExitedWithCode(3), "");
 }
@@ -168,16 +176,18 @@ TEST_F(LadspaTest, ALoadInTheBackgroundHandsOverThePluginOrTheReason)
 {
     struct Case {
         const char* name;
-        const char* reason;  // empty: loaded
-    } cases[] = {{"gain.so", ""}, {"crash.so", "crashed"}, {"missing.so", "no such plug-in file"}};
+        Reason reason;  // None: loaded
+    } cases[] = {{"gain.so", Reason::None},
+                 {"crash.so", Reason::CheckCrashed},
+                 {"missing.so", Reason::NoFile}};
     for (const Case& c : cases) {
         LadspaPluginLoad load(folder.path(), c.name, 44100);
         while (!load.Finished())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::string error;
+        LadspaRefusal error;
         std::unique_ptr<LadspaPlugin> plugin = load.Take(error);
-        EXPECT_EQ(plugin != nullptr, *c.reason == 0) << c.name << ": " << error;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(plugin != nullptr, c.reason == Reason::None) << c.name << ": " << error.Text();
+        EXPECT_EQ(error.What, c.reason) << c.name << ": " << error.Text();
     }
 }
 
@@ -192,7 +202,7 @@ TEST_F(LadspaTest, LoadsStartedTogetherAllPass)
     for (const auto& load : loads) {
         while (!load->Finished())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::string error;
-        EXPECT_NE(load->Take(error), nullptr) << error;
+        LadspaRefusal error;
+        EXPECT_NE(load->Take(error), nullptr) << error.Text();
     }
 }

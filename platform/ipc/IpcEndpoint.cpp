@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -131,16 +132,6 @@ bool ProcessAlive(TIpcHandle handle)
     return read != 1 || state != 'Z';
 }
 
-sockaddr_un Address(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path))
-        throw std::runtime_error("ipc: socket path too long: " + path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return address;
-}
-
 std::optional<ucred> Credentials(int fd)
 {
     ucred credentials{};
@@ -242,6 +233,22 @@ size_t IpcMinimumFrame(uint8_t kind)
     return 0;
 }
 
+TIpcAddress::TIpcAddress(const std::string& folder, const std::string& name)
+{
+    address_.sun_family = AF_UNIX;
+    std::string path = folder + "/" + name;
+    if (path.size() >= sizeof(address_.sun_path)) {
+        folder_.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!folder_)
+            throw std::runtime_error("ipc: cannot open the folder " + folder + ": " +
+                                     std::strerror(errno));
+        path = "/proc/self/fd/" + std::to_string(folder_.get()) + "/" + name;
+        if (path.size() >= sizeof(address_.sun_path))
+            throw std::runtime_error("ipc: socket name too long: " + name);
+    }
+    std::memcpy(address_.sun_path, path.c_str(), path.size() + 1);
+}
+
 std::string IpcFolder()
 {
     if (const char* own = std::getenv("ZM_IPC_DIR"); own && *own) {
@@ -340,22 +347,19 @@ TIpcEndpoint::TIpcEndpoint(std::string className, Handler handler)
             throw std::runtime_error("ipc: no free endpoint name for " + className_);
         number = number % 1023 + 1;
         handle_ = (static_cast<uint32_t>(::getpid()) & 0x3FFFFF) << 10 | number;
-        path_ = folder + "/" + className_ + "." + std::to_string(handle_);
-        const sockaddr_un address = Address(path_);
-        if (::bind(listen_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
-            0)
+        const std::string name = className_ + "." + std::to_string(handle_);
+        path_ = folder + "/" + name;
+        const TIpcAddress address(folder, name);
+        if (::bind(listen_.get(), address.get(), address.size()) == 0)
             break;
         if (errno != EADDRINUSE)
             throw std::runtime_error("ipc: cannot listen on " + path_ + ": " +
                                      std::strerror(errno));
         UniqueFd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (probe &&
-            ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
-                0 &&
+        if (probe && ::connect(probe.get(), address.get(), address.size()) != 0 &&
             errno == ECONNREFUSED) {
             ::unlink(path_.c_str());
-            if (::bind(listen_.get(), reinterpret_cast<const sockaddr*>(&address),
-                       sizeof(address)) == 0)
+            if (::bind(listen_.get(), address.get(), address.size()) == 0)
                 break;
         }
         IpcLog("refused the name " + className_ + "." + std::to_string(handle_) +
@@ -699,11 +703,11 @@ int TIpcEndpoint::ConnectTo(TIpcHandle target)
     if (className.empty())
         return -1;
     const std::string name = className + "." + std::to_string(target);
-    const sockaddr_un address = Address(IpcFolder() + "/" + name);
+    const TIpcAddress address(IpcFolder(), name);
     UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd)
         return -1;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (::connect(fd.get(), address.get(), address.size()) != 0) {
         // A process that is stopped or does not serve its endpoint leaves connections waiting
         // until its queue is full.
         if (errno == EAGAIN)

@@ -29,7 +29,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include "platform/rtl/UniqueFd.h"
 
@@ -81,6 +83,21 @@ extern std::function<void(const std::string&)> IpcLog;
 std::string IpcFolder();
 // Why the folder cannot be used, or nothing when it can: for a program to say so and end.
 std::optional<std::string> IpcFolderProblem();
+
+// The address of the endpoint socket `name` in the folder, for bind and connect: its path where
+// it fits a socket's address (107 bytes), else the same name through a descriptor of the folder
+// held while the address lives, so that a folder of any length serves (a long temporary
+// folder).
+class TIpcAddress {
+public:
+    TIpcAddress(const std::string& folder, const std::string& name);
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    socklen_t size() const { return sizeof(address_); }
+
+private:
+    UniqueFd folder_;
+    sockaddr_un address_{};
+};
 
 struct TIpcWindow {
     TIpcHandle handle = 0;

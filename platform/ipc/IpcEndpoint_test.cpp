@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -41,18 +43,26 @@ public:
     std::vector<std::string> log;
 };
 
-std::string SocketPath(const TIpcEndpoint& endpoint)
+std::string SocketName(const TIpcEndpoint& endpoint)
 {
-    return IpcFolder() + "/" + endpoint.ClassName() + "." + std::to_string(endpoint.Handle());
+    return endpoint.ClassName() + "." + std::to_string(endpoint.Handle());
 }
 
-int RawConnect(const std::string& path)
+std::string SocketPath(const TIpcEndpoint& endpoint)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
+    return IpcFolder() + "/" + SocketName(endpoint);
+}
+
+// The address of a socket of the folder, whatever the folder's length.
+TIpcAddress SocketAddress(const std::string& name)
+{
+    return TIpcAddress(IpcFolder(), name);
+}
+
+int RawConnect(const TIpcAddress& address)
+{
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (::connect(fd, address.get(), address.size()) != 0) {
         ::close(fd);
         return -1;
     }
@@ -61,7 +71,7 @@ int RawConnect(const std::string& path)
 
 int RawClient(const TIpcEndpoint& endpoint)
 {
-    const int fd = RawConnect(SocketPath(endpoint));
+    const int fd = RawConnect(SocketAddress(SocketName(endpoint)));
     EXPECT_GE(fd, 0);
     return fd;
 }
@@ -313,6 +323,7 @@ TEST(IpcEndpoint, APeerOfAnotherUserIsRefused)
     TIpcEndpoint endpoint("TZM_OUT", [&](const TIpcMessage&) { return ++handled; });
     const std::string folder = IpcFolder();
     const std::string path = SocketPath(endpoint);
+    const TIpcAddress address = SocketAddress(SocketName(endpoint));
     // Only for this test may another user pass through the folder.
     ::chmod(folder.c_str(), 0711);
     ::chmod(home.folder.path().c_str(), 0711);
@@ -322,7 +333,7 @@ TEST(IpcEndpoint, APeerOfAnotherUserIsRefused)
         const passwd* nobody = ::getpwnam("nobody");
         if (!nobody || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
             ::_exit(2);
-        const int fd = RawConnect(path);
+        const int fd = RawConnect(address);
         if (fd < 0)
             ::_exit(4);
         const std::vector<uint8_t> post = Frame({1, 7, 2102, 0}, 1);
@@ -349,7 +360,7 @@ TEST(IpcEndpoint, TheSenderIsTheConnectionNeverAFieldOfTheFrame)
         return 1;
     });
     ChildPeer remote("TZM_REMOTE", [](const TIpcMessage&) { return 0; });
-    const std::string studioPath = SocketPath(studio);
+    const TIpcAddress studioAddress = SocketAddress(SocketName(studio));
     const TIpcHandle remoteHandle = remote.handle;
     int reported[2];
     ASSERT_EQ(::pipe(reported), 0);
@@ -360,9 +371,9 @@ TEST(IpcEndpoint, TheSenderIsTheConnectionNeverAFieldOfTheFrame)
     if (hostile == 0) {
         TIpcEndpoint own("TZM_EVIL", nullptr);
         const TIpcHandle handle = own.Handle();
-        const int forged = RawConnect(studioPath);
-        const int bound = RawConnect(studioPath);
-        const int unknown = RawConnect(studioPath);
+        const int forged = RawConnect(studioAddress);
+        const int bound = RawConnect(studioAddress);
+        const int unknown = RawConnect(studioAddress);
         const bool sent = SendAll(forged, Frame({1, remoteHandle, 2102, (32767 << 16) | 2}, 1)) &&
                           SendAll(bound, Frame({2, handle, 2102, 11}, 1)) &&
                           SendAll(bound, Frame({3, remoteHandle, 2102, 12}, 1)) &&
@@ -412,12 +423,9 @@ TEST(IpcEndpoint, ANameALiveEndpointHoldsIsNeverTakenOver)
         first = earlier.Handle();
     }
     // Another program listens on the name the next endpoint of this process would take.
-    const std::string taken = IpcFolder() + "/TZM_X." + std::to_string(first + 1);
+    const TIpcAddress taken = SocketAddress("TZM_X." + std::to_string(first + 1));
     UniqueFd holder(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, taken.c_str());
-    ASSERT_EQ(::bind(holder.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::bind(holder.get(), taken.get(), taken.size()), 0);
     ASSERT_EQ(::listen(holder.get(), 4), 0);
     TIpcEndpoint next("TZM_X", nullptr);
     EXPECT_NE(next.Handle(), first + 1);
@@ -431,10 +439,9 @@ TEST(IpcEndpoint, ANameALiveEndpointHoldsIsNeverTakenOver)
     // A leftover nobody listens on is taken.
     holder.reset();
     TIpcEndpoint reuse("TZM_Y", nullptr);
-    const std::string leftover = IpcFolder() + "/TZM_Y." + std::to_string(reuse.Handle() + 1);
+    const TIpcAddress leftover = SocketAddress("TZM_Y." + std::to_string(reuse.Handle() + 1));
     UniqueFd dead(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
-    std::strcpy(address.sun_path, leftover.c_str());
-    ASSERT_EQ(::bind(dead.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::bind(dead.get(), leftover.get(), leftover.size()), 0);
     dead.reset();
     TIpcEndpoint after("TZM_Y", nullptr);
     EXPECT_EQ(after.Handle(), reuse.Handle() + 1);
@@ -446,17 +453,13 @@ TEST(IpcEndpoint, AnEndpointAnsweringInAnotherProcesssNameIsRefused)
     TIpcEndpoint studio("TZMStudio_Main", nullptr);
     // A program puts its own socket where a module's name says another process is.
     const TIpcHandle claimed = (static_cast<uint32_t>(::getppid()) & 0x3FFFFF) << 10 | 5;
-    const std::string path = IpcFolder() + "/TZM_REMOTE." + std::to_string(claimed);
+    const TIpcAddress address = SocketAddress("TZM_REMOTE." + std::to_string(claimed));
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, path.c_str());
-        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(fd.get(), 4) != 0)
+        if (::bind(fd.get(), address.get(), address.size()) != 0 || ::listen(fd.get(), 4) != 0)
             ::_exit(1);
         if (::write(ready[1], "x", 1) != 1)
             ::_exit(1);
@@ -519,7 +522,7 @@ TEST(IpcEndpoint, ConnectionsAreLimitedPerPeerAndInAll)
         senders.push_back(message.sender);
         return 1;
     });
-    const std::string path = SocketPath(studio);
+    const TIpcAddress address = SocketAddress(SocketName(studio));
     // A program holds as many connections as it can get.
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -527,7 +530,7 @@ TEST(IpcEndpoint, ConnectionsAreLimitedPerPeerAndInAll)
     if (hog == 0) {
         std::vector<int> held;
         for (int i = 0; i < 300; ++i)
-            if (const int fd = RawConnect(path); fd >= 0)
+            if (const int fd = RawConnect(address); fd >= 0)
                 held.push_back(fd);
         if (::write(ready[1], "x", 1) != 1)
             ::_exit(1);
@@ -563,7 +566,7 @@ TEST(IpcEndpoint, OutOfDescriptorsTheEndpointBacksOffInsteadOfSpinning)
         TIpcEndpoint own("TZM_OUT", nullptr);
         TIpcEndpoint sender("TZM_SENDER", nullptr);
         // A connection waits to be accepted while the process has no descriptor left.
-        const int waiting = RawConnect(SocketPath(own));
+        const int waiting = RawConnect(SocketAddress(SocketName(own)));
         if (waiting < 0)
             return 1;
         rlimit limit{};
@@ -617,6 +620,66 @@ TEST(IpcEndpoint, AnswersOfRequestsSentWithoutWaitingComeWhenServed)
     EXPECT_EQ(stopped, std::vector<std::optional<int32_t>>{std::nullopt});
     EXPECT_EQ(studio.PendingAnswers(), 0u);
     peer.Resume();
+}
+
+// A socket's address holds a short path only (107 bytes): endpoints in a folder of a longer path
+// (a long temporary folder) are made, found and reached all the same.
+TEST(IpcEndpoint, AFolderOfAnyLengthServes)
+{
+    IpcHome home;
+    const std::filesystem::path deep =
+        home.folder.path() / std::string(100, 'd') / std::string(100, 'e') / "ipc";
+    std::filesystem::create_directories(deep.parent_path());
+    setenv("ZM_IPC_DIR", deep.c_str(), 1);
+    ChildPeer peer("TZM_OUT", [](const TIpcMessage& message) { return message.lParam + 1; });
+    TIpcEndpoint studio("TZMStudio_Main", nullptr);
+    EXPECT_EQ(IpcFindWindows("TZM_OUT"), std::vector<TIpcHandle>{peer.handle});
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 41, IpcAnswerDueMs), 42);
+    EXPECT_TRUE(
+        std::filesystem::exists(deep / ("TZMStudio_Main." + std::to_string(studio.Handle()))));
+}
+
+// The silent window of the tests is back once it takes connections: one made at once is never
+// refused as one to a window that is gone (whatever the machine's load).
+TEST(IpcEndpoint, ASilentWindowTakesConnectionsOnceItIsBack)
+{
+    IpcHome home;
+    const auto silent = SilentWindow("TZM_SILENT");
+    const TIpcHandle handle = (static_cast<uint32_t>(silent->pid()) & 0x3FFFFF) << 10 | 1;
+    const int fd = RawConnectTo(handle, "TZM_SILENT");
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    ::close(fd);
+}
+
+// Every send that waits for a live peer's answer is counted, and nothing else: a caller that
+// must never wait (the studio's main tick) shows so by the count.
+TEST(IpcEndpoint, EveryWaitForAnAnswerIsCountedAndNothingElse)
+{
+    IpcHome home;
+    ChildPeer peer("TZM_OUT", [](const TIpcMessage& message) { return message.lParam; });
+    TIpcEndpoint studio("TZMStudio_Main", nullptr);
+    const auto ignored = [](std::optional<int32_t>) {};
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        uint64_t waits;
+    } cases[] = {
+        {"a sent message", [&] { studio.Send(peer.handle, 2102, 1, IpcAnswerDueMs); }, 1},
+        {"copy-data", [&] { studio.SendCopyData(peer.handle, 5, nullptr, 0, IpcAnswerDueMs); }, 1},
+        {"the hung test", [&] { studio.IsHung(peer.handle, IpcAnswerDueMs); }, 1},
+        {"a posted message", [&] { studio.Post(peer.handle, 2102, 1); }, 0},
+        {"a send without waiting",
+         [&] { studio.SendAsync(peer.handle, 2102, 1, IpcAnswerDueMs, ignored); }, 0},
+        {"a ping without waiting", [&] { studio.PingAsync(peer.handle, IpcAnswerDueMs, ignored); },
+         0},
+        {"a send to no window", [&] { studio.Send(0x7FFFFC01u, 2102, 1, IpcAnswerDueMs); }, 0},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = studio.Waits();
+        c.call();
+        EXPECT_EQ(studio.Waits() - before, c.waits) << c.what;
+    }
+    ASSERT_TRUE(ServeUntil(studio, [&studio] { return studio.PendingAnswers() == 0; }));
 }
 
 // The owner's thread was busy past the time of its requests (a long tick of the studio) while

@@ -143,20 +143,24 @@ private:
 };
 
 // A window of the class that takes every frame and never answers: its socket in the folder,
-// bound by a process of its own. `frames` (when given) gets a byte for each frame taken.
+// bound by a process of its own. `frames` (when given) gets a byte for each frame taken. Back
+// once the socket takes connections (a socket that is bound but does not listen yet refuses
+// them, as a window that is gone does).
 inline std::unique_ptr<ChildProcess> SilentWindow(const std::string& className, int frames = -1)
 {
     const std::string folder = IpcFolder();
-    auto child = std::make_unique<ChildProcess>([folder, className, frames] {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        throw std::runtime_error("pipe");
+    auto child = std::make_unique<ChildProcess>([folder, className, frames, ready] {
+        ::close(ready[0]);
         const uint32_t handle = (static_cast<uint32_t>(::getpid()) & 0x3FFFFF) << 10 | 1;
-        const std::string path = folder + "/" + className + "." + std::to_string(handle);
+        const TIpcAddress address(folder, className + "." + std::to_string(handle));
         const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listener, 16) != 0)
+        if (::bind(listener, address.get(), address.size()) != 0 || ::listen(listener, 16) != 0 ||
+            ::write(ready[1], "r", 1) != 1)
             ::_exit(1);
+        ::close(ready[1]);
         std::vector<pollfd> items{{listener, POLLIN, 0}};
         std::vector<uint8_t> frame(1 << 17);
         for (;;) {
@@ -171,10 +175,15 @@ inline std::unique_ptr<ChildProcess> SilentWindow(const std::string& className, 
                 items.push_back({::accept(listener, nullptr, nullptr), POLLIN, 0});
         }
     });
-    // Back once the window is there (half a minute at most).
-    const TIpcHandle handle = (static_cast<uint32_t>(child->pid()) & 0x3FFFFF) << 10 | 1;
-    for (int i = 0; i < 6000 && !IpcWindowExists(handle); ++i)
-        ::usleep(5000);
+    // The child's word that it listens, or the end of the pipe when it failed; a minute at most,
+    // which only a test that would hang reaches.
+    ::close(ready[1]);
+    pollfd said{ready[0], POLLIN, 0};
+    char mark = 0;
+    const bool listens = ::poll(&said, 1, 60000) == 1 && ::read(ready[0], &mark, 1) == 1;
+    ::close(ready[0]);
+    if (!listens)
+        throw std::runtime_error("the silent window did not start");
     return child;
 }
 
@@ -193,12 +202,9 @@ inline std::vector<uint8_t> RawFrame(TIpcKind kind, std::initializer_list<uint32
 // it cannot be made.
 inline int RawConnectTo(TIpcHandle target, const std::string& targetClass)
 {
-    const std::string path = IpcFolder() + "/" + targetClass + "." + std::to_string(target);
+    const TIpcAddress address(IpcFolder(), targetClass + "." + std::to_string(target));
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (::connect(fd, address.get(), address.size()) != 0) {
         ::close(fd);
         return -1;
     }

@@ -18,16 +18,18 @@ TFilters::~TFilters()
 
 int TFilters::Load(const std::string& name, const std::string& folder)
 {
-    lastError_.clear();
+    lastError_ = {};
     std::error_code error;
-    if (name.empty() || folder.empty() || !std::filesystem::is_directory(folder, error)) {
-        lastError_ = "no plug-in folder or no plug-in name";
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        lastError_.What = LadspaRefusal::Reason::NoFolder;
+    } else if (name.empty()) {
+        lastError_.What = LadspaRefusal::Reason::NotAFileName;
     } else {
         if (std::unique_ptr<LadspaPlugin> plugin =
                 LadspaPlugin::Load(folder, name, sampleRate_, lastError_))
             return Add(name, std::move(plugin));
     }
-    qWarning("DSP plug-in \"%s\" is left out: %s", name.c_str(), lastError_.c_str());
+    qWarning("DSP plug-in \"%s\" is left out: %s", name.c_str(), lastError_.Text().c_str());
     return -1;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class LadspaPlugin;
+#include "platform/audio/LadspaPlugin.h"
 
 // The chain of DSP plug-ins every mixed block passes through before it is queued, in chain
 // order. A plug-in that fails to load is reported and left out; the chain runs without it.
@@ -37,7 +37,7 @@ public:
     std::string Name(int index) const;
     // The plug-in's own name for itself; empty out of range.
     std::string Description(int index) const;
-    const std::string& LastError() const { return lastError_; }
+    const LadspaRefusal& LastError() const { return lastError_; }
 
 private:
     struct Record {
@@ -48,5 +48,5 @@ private:
 
     int sampleRate_ = 44100;
     std::vector<Record> plugins_;
-    std::string lastError_;
+    LadspaRefusal lastError_;
 };

@@ -42,15 +42,19 @@ TEST_F(FiltersTest, LoadRefusesMissingPartsAndLeavesFailingPluginsOut)
 {
     TFilters chain;
     EXPECT_EQ(chain.SampleRate(), 44100);
+    using Reason = LadspaRefusal::Reason;
     EXPECT_EQ(chain.Load("", Folder()), -1);
+    EXPECT_EQ(chain.LastError().What, Reason::NotAFileName);
     EXPECT_EQ(chain.Load("gain.so", Folder() + "/none"), -1);
+    EXPECT_EQ(chain.LastError().What, Reason::NoFolder);
     EXPECT_EQ(chain.Load("missing.so", Folder()), -1);
+    EXPECT_EQ(chain.LastError().What, Reason::NoFile);
     EXPECT_EQ(chain.Load("crash.so", Folder()), -1);
-    EXPECT_NE(chain.LastError().find("crashed"), std::string::npos) << chain.LastError();
+    EXPECT_EQ(chain.LastError().What, Reason::CheckCrashed) << chain.LastError().Text();
     EXPECT_EQ(chain.Count(), 0);
     EXPECT_EQ(chain.Load("gain.so", Folder()), 0);
     EXPECT_EQ(chain.Name(0), "GAIN.SO");
-    EXPECT_TRUE(chain.LastError().empty());
+    EXPECT_FALSE(chain.LastError());
 }
 
 TEST_F(FiltersTest, ProcessRunsTheChainInOrderOnWholeFrames)
@@ -151,11 +155,11 @@ TEST_F(FiltersTest, AHangingCheckLeavesThePumpingThreadAndTheOutputWhole)
     }
     ASSERT_TRUE(hang.Finished());
     EXPECT_GT(pumpsWhileChecked, 0) << "the loop waited for the check";
-    std::string error;
+    LadspaRefusal error;
     EXPECT_EQ(hang.Take(error), nullptr);
-    EXPECT_NE(error.find("did not finish its check run"), std::string::npos) << error;
+    EXPECT_EQ(error.What, LadspaRefusal::Reason::CheckHung) << error.Text();
     std::unique_ptr<LadspaPlugin> plugin = gain.Take(error);
-    ASSERT_NE(plugin, nullptr) << error;
+    ASSERT_NE(plugin, nullptr) << error.Text();
     EXPECT_EQ(player.AddPlugin("gain.so", std::move(plugin)), 0);
     for (int i = 0; i < 30; ++i)
         pump();

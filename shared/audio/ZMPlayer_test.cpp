@@ -1555,9 +1555,11 @@ TEST_F(PlayerTest, SeekingBeforeTheLinerTimeMakesTheLinerReadyAgain)
 {
     const std::string liner = Tone("liner.wav", 0.5, RightLevel(10000));
     TMediaFileRec a = Item(Tone("a.wav", 6.0, LeftLevel(10000)), "A");
-    a.Mix.Liner = liner;
+    // The element names its liner; the player is given its file, wherever the tests' folder is.
+    a.Mix.Liner = "LINER";
     a.Mix.LinerTime = 1.0f;
     a.Mix.LinerMute = 0;
+    player.OnGetLinerPath = [&liner](const std::string&) { return liner; };
     ASSERT_TRUE(player.AddChannel(a));
     Run(2.5);
     player.SeekSeconds(a.ChannelId, 0.5);

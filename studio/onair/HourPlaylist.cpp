@@ -372,7 +372,7 @@ void THourPlaylist::RunNewClock(bool loadExtras)
             LoadPieses();
         } catch (const std::exception& error) {
             Tell(host_.Text("Playlist", "RunInfoUnread", "Минилист начала часа не загружен:") +
-                 " " + FailureText(error));
+                 " " + FailureWords(error));
         }
     }
     lastMode_ = host_.SpecialMode();
@@ -536,7 +536,7 @@ void THourPlaylist::ReadNextHour(const THourRecord& record)
                                                                   : std::vector<TMediaFileRec>();
         Tell(host_.Text("Playlist", "NextHourList", "Плейлист следующего часа") + " " +
              std::to_string(record.Hour) + " " + host_.Text("Playlist", "Unread", "не читается:") +
-             " " + FailureText(error));
+             " " + FailureWords(error));
         return;
     }
     queue_.NextHour = read.Elements;
@@ -702,9 +702,9 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
     return used;
 }
 
-void THourPlaylist::Tell(const std::string& text, const std::string& airHint)
+void THourPlaylist::Tell(const TMonitorText& text, const std::string& airHint)
 {
-    host_.ShowAirMessage(airHint.empty() ? text : text + " " + airHint);
+    host_.ShowAirMessage(airHint.empty() ? text.Whole() : text.Whole() + " " + airHint);
     MonitorSystemMessage(text, true);
 }
 
@@ -939,7 +939,7 @@ void THourPlaylist::HourListUnreadable(const std::exception& reason)
             break;
     }
     Tell(HourText() + " " + host_.Text("Playlist", "Unread", "не читается:") + " " +
-             FailureText(reason) + ". " + instead,
+             FailureWords(reason) + ". " + instead,
          hint);
 }
 

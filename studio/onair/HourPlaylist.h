@@ -169,7 +169,7 @@ private:
     void AppendRowBlock(uint16_t kind, TMediaFileRec element);
     // Tells the air line and the work monitor; `airHint`, what the presenter can do, is for the
     // air line alone (the monitor's line has room for the fact only).
-    void Tell(const std::string& text, const std::string& airHint = {});
+    void Tell(const TMonitorText& text, const std::string& airHint = {});
     std::string HourText() const;
     // The list's caption for the hour; a stand-in's says that the hour's list is unread.
     std::string HourCaption(const char* key, const char* fallback) const;

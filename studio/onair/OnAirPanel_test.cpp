@@ -1310,8 +1310,12 @@ TEST(OnAirTableErrors, AnUnreadableHourListPlaysWhatWasReadAheadThenTheStandbyLi
                 cause + ". Играет прочитанное заранее; плейлист читается снова каждую секунду.";
             EXPECT_TRUE(Told(station.host.Messages, whole));
             // The work monitor's line holds the whole text of the lock; the damage's why makes
-            // it longer than a line.
-            EXPECT_TRUE(InMonitor(damaged ? cause : whole));
+            // it longer than a line, so the table's name and the why give up room and what the
+            // studio does stays whole.
+            const std::string does =
+                ". Играет прочитанное заранее; плейлист читается снова каждую секунду.";
+            EXPECT_TRUE(damaged ? InMonitor(does) && InMonitor("» повреждена: это не таблица")
+                                : InMonitor(whole));
             fault.Mend();
             // A close before the list is read again writes nothing back: the queue holds the fill.
             rig.playlist.SavePlayList();

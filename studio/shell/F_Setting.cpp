@@ -832,7 +832,7 @@ void TF_Setting::AddPlugin()
     const std::string name = item->text().toStdString();
     AddAirPlugin(name, [window = QPointer<TF_Setting>(this), name](const std::string& failure) {
         if (!failure.empty()) {
-            ShowPlainMessage(mtError, name + ": " + failure);
+            ShowPlainMessage(mtError, "DSP-плагин «" + name + "» не подключён: " + failure);
             return;
         }
         if (!window)

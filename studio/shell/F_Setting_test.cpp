@@ -220,7 +220,9 @@ TEST(SettingsDialog, PluginsComeFromTheUsersFolderAndKeepTheirChainOrder)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         // The file that is no plug-in is refused by the player, said so, and not added.
         ASSERT_EQ(dialogs.asked().size(), 1u);
-        EXPECT_NE(dialogs.asked()[0].message.text.find("dsp_c.dll"), std::string::npos);
+        EXPECT_EQ(dialogs.asked()[0].message.text,
+                  "DSP-плагин «dsp_c.dll» не подключён: это не библиотека плагина: файл слишком "
+                  "короткий");
         EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_a.dll", "dsp_b.so"}));
         ASSERT_EQ(chain.Count(), 2);
         dialog.LBActive->setCurrentRow(1);

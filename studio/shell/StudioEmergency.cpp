@@ -17,6 +17,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
 #include "shared/Engine.h"
+#include "shared/PlainFileName.h"
 #include "shared/ZMLanguage.h"
 #include "shared/audio/Bass_Library.h"
 #include "shared/audio/cbAudioBassReader.h"
@@ -125,13 +126,14 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A new file `target` (never replacing one) with the bytes and mode of the opened file.
-bool CopyFromDescriptor(int fd, const fs::path& target, mode_t mode)
+// A new file `target` (never replacing one) with the bytes and mode of the opened file: 0, else
+// the system's error number of what failed.
+int CopyFromDescriptor(int fd, const fs::path& target, mode_t mode)
 {
     UniqueFd out(
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
     if (!out)
-        return false;
+        return errno;
     std::vector<char> buffer(1 << 16);
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
@@ -139,56 +141,81 @@ bool CopyFromDescriptor(int fd, const fs::path& target, mode_t mode)
             continue;
         if (got <= 0 ? got < 0
                      : ::write(out.get(), buffer.data(), static_cast<size_t>(got)) != got) {
+            const int failed = got < 0 || errno != 0 ? errno : ENOSPC;
             out.reset();
             ::unlink(target.c_str());
-            return false;
+            return failed;
         }
         if (got == 0)
             break;
         at += got;
     }
-    return out.close() == 0;
+    return out.close() == 0 ? 0 : errno;
+}
+
+TEmergencyMove MoveFailed(const char* failure, std::string cause)
+{
+    return TEmergencyMove{{}, failure, std::move(cause)};
 }
 
 }  // namespace
 
-bool MoveEmergencyFile(int fd, const fs::path& file, const fs::path& subfolder, TDateTime now,
-                       std::string& failure, fs::path* moved)
+TEmergencyMove MoveEmergencyFile(int fd, const fs::path& file, const fs::path& subfolder,
+                                 TDateTime now)
 {
+    const std::string folderName = "«" + subfolder.filename().string() + "»";
     std::error_code error;
     fs::create_directories(subfolder, error);
     // The subfolder itself, not where a link put there leads.
-    if (!fs::is_directory(fs::symlink_status(subfolder, error))) {
-        failure = "ErrorCreate";
-        return false;
-    }
+    std::error_code status;
+    const fs::file_status found = fs::symlink_status(subfolder, status);
+    if (!fs::is_directory(found))
+        return MoveFailed("ErrorCreate",
+                          fs::exists(found)
+                              ? folderName + " — не папка"
+                              : "папка " + folderName + " не создаётся: " +
+                                    FileFailureReason(error ? error.value() : ENOENT));
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0) {
-        failure = "ErrorRename";
-        return false;
-    }
+    if (::fstat(fd, &opened) != 0)
+        return MoveFailed("ErrorRename", "файл не читается: " + FileFailureReason(errno));
     const fs::path target = EmergencyArchiveName(subfolder, now, file.extension().string());
     // A second name for the opened file itself, never a replacing rename: an older file of the
     // name is never lost. Where no second name can be made (another file system), a copy.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-        !CopyFromDescriptor(fd, target, opened.st_mode)) {
-        failure = "ErrorRename";
-        return false;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (const int failed = CopyFromDescriptor(fd, target, opened.st_mode))
+            return MoveFailed("ErrorRename", "в папку " + folderName +
+                                                 " не записать: " + FileFailureReason(failed));
     }
     // The name in the emergency folder goes while it still is the file that was opened; what
     // was put there meanwhile is no file of ours.
     struct stat named {};
     if (::lstat(file.c_str(), &named) == 0 && SameFile(named, opened) &&
         ::unlink(file.c_str()) != 0) {
+        const int failed = errno;
         ::unlink(target.c_str());
-        failure = "ErrorRename";
-        return false;
+        return MoveFailed("ErrorRename",
+                          "из папки оповещений не убрать: " + FileFailureReason(failed));
     }
-    if (moved)
-        *moved = target;
-    return true;
+    return TEmergencyMove{target, {}, {}};
 }
+
+namespace {
+
+TEmergencyStamp StampOf(const struct stat& info, const std::string& name)
+{
+    return {name, int64_t(info.st_size),
+            int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// The opened file's stamp under its name.
+TEmergencyStamp StampOf(int fd, const std::string& name)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? StampOf(info, name) : TEmergencyStamp{name, -1, 0};
+}
+
+}  // namespace
 
 TF_Emergency::TF_Emergency(QWidget* parent) : QDialog(parent)
 {
@@ -259,20 +286,29 @@ void TF_Emergency::Refuse(const fs::path& file, UniqueFd fd, const std::string& 
     File = file;
     FileFd = std::move(fd);
     refused_ = true;
-    std::string failure;
-    fs::path moved;
+    const TEmergencyStamp found = StampOf(FileFd.get(), File.filename().string());
+    const TEmergencyMove move =
+        MoveEmergencyFile(FileFd.get(), File, File.parent_path() / "Canceled", Now());
     const std::string movedNote =
-        MoveEmergencyFile(FileFd.get(), File, File.parent_path() / "Canceled", Now(), failure,
-                          &moved)
-            ? "; " + Text("RefusedMoved", "он перенесён в папку Canceled под именем") + " «" +
-                  moved.filename().string() + "»"
-            : std::string();
-    const std::string text = Text("Refused", "Файл не воспроизводится:") + " " + why + movedNote;
-    // The monitor's line keeps the reason and the name in "Canceled" whatever the file's name;
-    // the error log keeps the whole line.
-    const TMonitorText refusal = "файл «" + MonitorName(File.filename().string()) +
-                                 "» не воспроизводится: " + why + movedNote;
-    MonitorFailure(EmergencyKind, refusal);
+        move ? "; " + Text("RefusedMoved", "он перенесён в папку Canceled под именем") + " «" +
+                   move.Moved.filename().string() + "»"
+             : std::string();
+    // One that stays in the folder is told so once: the scans pass it by while it stays as it is.
+    const std::string keptNote =
+        move ? std::string()
+             : Text("RefusedKept", "остался в папке оповещений:") + " " + move.Cause + "; " +
+                   Text("RefusedNotAgain", "больше не предлагается, пока не изменится");
+    // The monitor's lines keep the reasons and the name in "Canceled" whatever the file's name;
+    // the error log keeps the whole lines.
+    const TMonitorText named = "файл «" + MonitorName(File.filename().string()) + "» ";
+    MonitorFailure(EmergencyKind, named + "не воспроизводится: " + why + movedNote);
+    if (!move) {
+        MonitorFailure(EmergencyKind, named + keptNote);
+        if (KeptInFolder)
+            KeptInFolder(found);
+    }
+    const std::string text = Text("Refused", "Файл не воспроизводится:") + " " + why + movedNote +
+                             (move ? "" : "; " + keptNote);
     LabShow->setText(QString::fromStdString(text));
     LabShow->setWordWrap(true);
     LabFile->setText(QString::fromStdString(File.filename().string()));
@@ -339,16 +375,28 @@ bool TF_Emergency::ExecPlay()
 {
     const bool play = !StudioSettings.PlayBrd_Emergency || LocalProgrammePlays();
     const fs::path target = File.parent_path() / (play ? "Played" : "Skiped");
-    std::string failure;
-    fs::path moved;
+    TEmergencyMove move = MoveEmergencyFile(FileFd.get(), File, target, Now());
     // Played only from inside the emergency folder, where its links (if any) lead included.
-    if (!MoveEmergencyFile(FileFd.get(), File, target, Now(), failure, &moved) ||
-        !RealPathInside(moved, {File.parent_path()})) {
+    if (move && !RealPathInside(move.Moved, {File.parent_path()}))
+        move = TEmergencyMove{
+            {},
+            "ErrorRename",
+            "папка «" + target.filename().string() + "» ведёт за пределы папки оповещений"};
+    if (!move) {
         LabCountDown->setText(QString::fromStdString(
-            failure == "ErrorCreate" ? Text("ErrorCreate", "Не удалось создать папку")
-                                     : Text("ErrorRename", "Не удалось перенести файл", File.filename().string())));
+            move.Failure == "ErrorCreate"
+                ? Text("ErrorCreate", "Не удалось создать папку")
+                : Text("ErrorRename", "Не удалось перенести файл", File.filename().string())));
+        // Told once while the cause stays: the window itself tries again every 10 seconds.
+        if (move.Cause != toldFailure_) {
+            toldFailure_ = move.Cause;
+            MonitorFailure(EmergencyKind, "файл «" + MonitorName(File.filename().string()) + "» " +
+                                              (play ? "не выходит в эфир: " : "не пропущен: ") +
+                                              move.Cause + "; попытка повторяется каждые 10 с");
+        }
         return false;
     }
+    const fs::path moved = move.Moved;
     if (!play)
         return true;
     const std::string title = CharLeft(File.stem().string(), 64);
@@ -362,11 +410,13 @@ bool TF_Emergency::ExecPlay()
 
 void TF_Emergency::SBCancelClick()
 {
-    std::string failure;
-    if (!MoveEmergencyFile(FileFd.get(), File, File.parent_path() / "Canceled", Now(), failure)) {
+    const TEmergencyMove move =
+        MoveEmergencyFile(FileFd.get(), File, File.parent_path() / "Canceled", Now());
+    if (!move) {
         LabCountDown->setText(QString::fromStdString(
-            failure == "ErrorCreate" ? Text("ErrorCancel", "Не удалось создать папку")
-                                     : Text("ErrorRename", "Не удалось перенести файл", File.filename().string())));
+            move.Failure == "ErrorCreate"
+                ? Text("ErrorCancel", "Не удалось создать папку")
+                : Text("ErrorRename", "Не удалось перенести файл", File.filename().string())));
         return;
     }
     TimerFile->stop();
@@ -411,14 +461,31 @@ void TEmergency::Tick()
     }
 }
 
+std::vector<std::string> TEmergency::OfferedFiles()
+{
+    const fs::path folder = Folder();
+    std::vector<std::string> names = EmergencyFiles(folder);
+    // A kept file that changed, or went, is forgotten: changed, it is offered again.
+    std::erase_if(kept_, [&folder](const TEmergencyStamp& kept) {
+        struct stat info {};
+        return ::lstat((folder / kept.Name).c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+               StampOf(info, kept.Name) != kept;
+    });
+    std::erase_if(names, [this](const std::string& name) {
+        return std::any_of(kept_.begin(), kept_.end(),
+                           [&name](const TEmergencyStamp& kept) { return kept.Name == name; });
+    });
+    return names;
+}
+
 int TEmergency::CountFiles()
 {
-    return static_cast<int>(EmergencyFiles(Folder()).size());
+    return static_cast<int>(OfferedFiles().size());
 }
 
 void TEmergency::ScanFolder()
 {
-    for (const std::string& name : EmergencyFiles(Folder()))
+    for (const std::string& name : OfferedFiles())
         if (TryFile(Folder() / name))
             return;
 }
@@ -430,6 +497,7 @@ bool TEmergency::TryFile(const fs::path& file)
     if (!fd || EmergencyFileInUse(fd.get()))
         return false;
     Window = std::make_unique<TF_Emergency>();
+    Window->KeptInFolder = [this](const TEmergencyStamp& kept) { kept_.push_back(kept); };
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0 && uintmax_t(info.st_size) > EmergencyFileMostBytes) {
         Window->Refuse(file, std::move(fd),

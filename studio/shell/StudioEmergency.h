@@ -10,7 +10,11 @@
 // thread before it plays: the file's length is measured on a thread of the pool during the
 // countdown, and a file larger than EmergencyFileMostBytes, or one without sound, is refused:
 // moved into "Canceled", with the reason shown for a while and told in the work monitor and,
-// whatever the file's name, whole in the error log.
+// whatever the file's name, whole in the error log. A refused file that cannot be moved (the
+// folder cannot be written, "Canceled" is no folder) is told so, with why, once: it is not
+// offered again while it stays as it was found (its name, size and time). An announcement that
+// cannot be moved into "Played" is not played; that is told, with why, in the work monitor and
+// the error log, and tried again every 10 seconds.
 
 #include <cstdint>
 #include <filesystem>
@@ -41,13 +45,26 @@ bool EmergencyFileInUse(const std::filesystem::path& file);
 // "YYMMDD-HHNNSS" and the extension in the folder; "-1", "-2", ... added while that name exists.
 std::filesystem::path EmergencyArchiveName(const std::filesystem::path& folder, TDateTime now,
                                            const std::string& extension);
+// What became of a move into a subfolder.
+struct TEmergencyMove {
+    std::filesystem::path Moved;  // the archive name; empty when the move failed
+    std::string Failure;          // the language message's name of what failed
+    std::string Cause;  // why, in Russian ("папку «Canceled» не удалось создать: ...")
+    explicit operator bool() const { return Failure.empty(); }
+};
 // Moves the opened file (`fd`, found under the name `file`) into the subfolder under its archive
 // name: the archive is the opened file itself (or a copy made from it), and the name in the
-// emergency folder goes only while it still is that file. The language message's name of what
-// failed otherwise.
-bool MoveEmergencyFile(int fd, const std::filesystem::path& file,
-                       const std::filesystem::path& subfolder, TDateTime now, std::string& failure,
-                       std::filesystem::path* moved = nullptr);
+// emergency folder goes only while it still is that file.
+TEmergencyMove MoveEmergencyFile(int fd, const std::filesystem::path& file,
+                                 const std::filesystem::path& subfolder, TDateTime now);
+
+// A file of the folder as it was found: its name, size and time.
+struct TEmergencyStamp {
+    std::string Name;
+    int64_t Size = 0;
+    int64_t TimeNs = 0;
+    bool operator==(const TEmergencyStamp&) const = default;
+};
 
 // The largest file the folder's announcements may be: a bigger one is refused with a message
 // rather than read on the window's thread (its reading would hold the air).
@@ -85,8 +102,10 @@ public:
     void SetFileName(const std::filesystem::path& file, UniqueFd fd);
     void TimerErrorStart(uint64_t holdUntil);
     // The found file is not played: it goes into "Canceled" and the window says why (in the
-    // work monitor too) until it closes itself a while later.
+    // work monitor too) until it closes itself a while later. One that cannot be moved there is
+    // handed to KeptInFolder.
     void Refuse(const std::filesystem::path& file, UniqueFd fd, const std::string& why);
+    std::function<void(const TEmergencyStamp&)> KeptInFolder;
     // Whether the file's length is known (it is measured while the countdown runs).
     bool Measured() const;
     void TimerFileTimer();
@@ -98,6 +117,7 @@ private:
     std::unique_ptr<TOffThread<double>> measuring_;
     std::optional<double> seconds_;
     bool refused_ = false;
+    std::string toldFailure_;  // why the last try to play failed, as the monitor was told
 };
 
 class TEmergency {
@@ -118,6 +138,10 @@ public:
 
 private:
     std::filesystem::path Folder() const;
+    // The playable files of the folder but those refused and kept there as they were found (the
+    // others are forgotten).
+    std::vector<std::string> OfferedFiles();
+    std::vector<TEmergencyStamp> kept_;
 };
 
 extern std::unique_ptr<TEmergency> Emergency;

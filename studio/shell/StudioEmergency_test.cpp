@@ -1,8 +1,10 @@
 #include "studio/shell/StudioEmergency.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -19,6 +21,7 @@
 
 #include "platform/audio/ToneFiles.h"
 #include "platform/rtl/Text.h"
+#include "platform/testing/FileModes.h"
 #include "shared/ErrorReport.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioTestStation.h"
@@ -68,6 +71,18 @@ public:
     }
     StudioTestStation station;
     fs::path folder;
+};
+
+// The folder of a station that is the program's home, with the program's error report: what is
+// told goes into the work monitor (cleared first) and the error log.
+struct EmergencyHome : EmergencyFolder {
+    EmergencyHome()
+    {
+        setenv("ZM_HOME", station.folder().path().c_str(), 1);
+        ClearStudioMonitor();
+    }
+    ~EmergencyHome() { unsetenv("ZM_HOME"); }
+    TErrorReport report{"ZMStudio"};
 };
 
 } // namespace
@@ -120,12 +135,12 @@ TEST(Emergency, ArchivedFilesNeverReplaceOlderOnes)
     home.Put("x.wav");
     const mode_t mode = 0640;
     ::chmod((home.folder / "x.wav").c_str(), mode);
-    std::string failure;
-    fs::path moved;
     const UniqueFd fd = OpenEmergencyFile(home.folder / "x.wav");
     ASSERT_TRUE(fd.valid());
-    ASSERT_TRUE(MoveEmergencyFile(fd.get(), home.folder / "x.wav", home.folder / "Played", now,
-                                  failure, &moved));
+    const TEmergencyMove move =
+        MoveEmergencyFile(fd.get(), home.folder / "x.wav", home.folder / "Played", now);
+    ASSERT_TRUE(move) << move.Cause;
+    const fs::path moved = move.Moved;
     EXPECT_FALSE(fs::exists(home.folder / "x.wav"));
     EXPECT_EQ(moved.filename(), "251214-100507-2.wav");
     EXPECT_TRUE(fs::exists(home.folder / "Played/251214-100507.wav"));
@@ -320,11 +335,7 @@ TEST(Emergency, ALongNameIsShortenedInTheMonitorWhileTheReasonAndTheNewNameStay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EmergencyFolder home;
-        setenv("ZM_HOME", home.station.folder().path().c_str(), 1);
-        const auto programHome = qScopeGuard([] { unsetenv("ZM_HOME"); });
-        TErrorReport report("ZMStudio");
-        ClearStudioMonitor();
+        EmergencyHome home;
         PlayEmergencyFile = [](const std::string&, const std::string&, const std::string&, double) {
             return true;
         };
@@ -357,4 +368,117 @@ TEST(Emergency, ALongNameIsShortenedInTheMonitorWhileTheReasonAndTheNewNameStay)
         EXPECT_EQ(log.find(start + c.name + end + "\r\n") != std::string::npos, !c.why.empty())
             << log;
     }
+}
+
+namespace {
+
+// How many lines of the work monitor, and of the error log, hold the text.
+size_t MonitorLinesWith(const std::string& text)
+{
+    return size_t(std::count_if(StudioMonitor.SystemMessages.begin(),
+                                StudioMonitor.SystemMessages.end(),
+                                [&text](const TMonitorEntry& entry) {
+                                    return entry.Text.find(text) != std::string::npos;
+                                }));
+}
+
+size_t LogLinesWith(const std::string& text)
+{
+    const std::string log = ReadWholeFile(ErrorLogFile(Now()));
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// The emergency folder the studio may read but not write: a "Canceled" that is a plain file, or
+// a folder without the right to write (the test thread's rights bound by the modes, where the
+// tests run as root).
+struct UnwritableFolder {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::function<void(const fs::path&)> mend;
+    std::string cause;
+};
+
+const UnwritableFolder UnwritableFolders[] = {
+    {"Canceled is a plain file",
+     [](const fs::path& folder) { std::ofstream(folder / "Canceled") << "not a folder"; },
+     [](const fs::path& folder) { fs::remove(folder / "Canceled"); }, "«Canceled» — не папка"},
+    {"a read-only folder", [](const fs::path& folder) { ::chmod(folder.c_str(), 0555); },
+     [](const fs::path& folder) { ::chmod(folder.c_str(), 0755); },
+     "папка «Canceled» не создаётся: нет доступа"},
+};
+
+}  // namespace
+
+// A refused file (no sound) that cannot be moved into "Canceled" is told once, with why it is
+// refused and why it stays, in the work monitor and the error log, and the window comes up once;
+// the scans pass it by while it stays as it was found, and take it again once it changes.
+TEST(Emergency, ARefusedFileThatCannotBeMovedIsToldOnceAndNotOfferedAgainWhileItStaysAsItWas)
+{
+    for (const UnwritableFolder& c : UnwritableFolders) {
+        SCOPED_TRACE(c.what);
+        EmergencyHome home;
+        home.Put("тишина.wav");
+        c.make(home.folder);
+        const auto mended = qScopeGuard([&] { c.mend(home.folder); });
+        const FileModesBindThisThread modes;
+        TEmergency watcher;
+        watcher.Tick();
+        home.Run(watcher, 120000);
+        const std::string refused =
+            "Оповещение о ЧП: файл «тишина.wav» не воспроизводится: в нём нет звука, который "
+            "может играть студия";
+        const std::string kept =
+            "Оповещение о ЧП: файл «тишина.wav» остался в папке оповещений: " + c.cause +
+            "; больше не предлагается, пока не изменится";
+        EXPECT_EQ(MonitorLinesWith(refused), 1u);
+        EXPECT_EQ(MonitorLinesWith(kept), 1u);
+        EXPECT_EQ(LogLinesWith(refused + "\r\n"), 1u);
+        EXPECT_EQ(LogLinesWith(kept + "\r\n"), 1u);
+        EXPECT_FALSE(watcher.Window && watcher.Window->isVisible()) << "not shown again";
+        EXPECT_EQ(EmergencyFiles(home.folder), std::vector<std::string>{"тишина.wav"});
+        EXPECT_EQ(watcher.CountFiles(), 0) << "not counted among those that wait";
+
+        // Changed, the file is offered again.
+        std::ofstream(home.folder / "тишина.wav", std::ios::app) << "more";
+        home.Run(watcher, 30000);
+        EXPECT_EQ(MonitorLinesWith(refused), 2u);
+        EXPECT_EQ(MonitorLinesWith(kept), 2u);
+    }
+}
+
+// A playable announcement in a folder the studio cannot write is not played (it cannot be moved
+// into "Played"): the work monitor and the error log say so once, with why, while the window
+// tries again every 10 seconds; once the folder can be written, it plays.
+TEST(Emergency, AnAnnouncementThatCannotBeMovedToPlayedIsToldWithWhy)
+{
+    EmergencyHome home;
+    std::vector<std::string> played;
+    PlayEmergencyFile = [&](const std::string&, const std::string& title, const std::string&,
+                            double) {
+        played.push_back(title);
+        return true;
+    };
+    home.PutTone("Пожар.wav");
+    ::chmod(home.folder.c_str(), 0555);
+    {
+        const auto writable = qScopeGuard([&home] { ::chmod(home.folder.c_str(), 0755); });
+        const FileModesBindThisThread modes;
+        TEmergency watcher;
+        watcher.Tick();
+        home.Run(watcher, 60000);
+        EXPECT_TRUE(played.empty());
+        const std::string told =
+            "Оповещение о ЧП: файл «Пожар.wav» не выходит в эфир: папка «Played» не создаётся: "
+            "нет доступа; попытка повторяется каждые 10 с";
+        EXPECT_EQ(MonitorLinesWith(told), 1u);
+        EXPECT_EQ(LogLinesWith(told + "\r\n"), 1u);
+        ASSERT_TRUE(watcher.Window);
+        EXPECT_TRUE(watcher.Window->isVisible());
+        ::chmod(home.folder.c_str(), 0755);
+        home.Run(watcher, 11000);
+    }
+    EXPECT_EQ(played, std::vector<std::string>{"Пожар"});
 }

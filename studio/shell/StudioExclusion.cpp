@@ -122,7 +122,7 @@ bool ReadExclusionModes(TDateTime now)
         // nothing of the modes: the mode in force stays, and the table is read again shortly.
         if (FailureCauseOf(error) != TFailureCause::Missing) {
             if (retryAfterFailure == 0)
-                MonitorSystemMessage("Особые режимы: " + FailureText(error) +
+                MonitorSystemMessage("Особые режимы: " + FailureWords(error) +
                                          "; режим в силе остаётся, таблица читается снова",
                                      true);
             retryAfterFailure = ExclusionState.NextReread = now + kRetryAfterFailure;

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "shared/NamedText.h"
 
 struct TMonitorEntry {
     TDateTime Time = 0;
@@ -36,33 +36,17 @@ struct TStudioMonitor {
 extern TStudioMonitor StudioMonitor;
 
 // A system message's text that may carry names of unbounded length (a file's or a table's, as
-// the station found it). Its entry keeps the rest of the text, what the staff act on, and
-// shortens the names in their middle, "…" inside them, as far as the entry's line needs; only a
-// text still too long then is cut at its end. The whole text is for the error log.
-class TMonitorText {
-public:
-    TMonitorText() = default;
-    // Text of the message's own, kept whole (plain strings convert: every message is one).
-    TMonitorText(std::string text) { Add(std::move(text), false); }
-    TMonitorText(const char* text) : TMonitorText(std::string(text)) {}
-
-    std::string Whole() const;
-    // The entry of the monitor: one line of at most MonitorEntryChars characters.
-    std::string Entry() const;
-
-    friend TMonitorText operator+(TMonitorText text, const TMonitorText& more);
-    friend TMonitorText MonitorName(std::string name);
-
-private:
-    struct TPart {
-        std::string Text;
-        bool Name = false;
-    };
-    void Add(std::string text, bool name);
-    std::vector<TPart> parts_;
-};
+// the station found it) and causes: its entry keeps the message's own words, what the staff act
+// on, and shortens the names and causes as far as the entry's line needs (TNamedText). The whole
+// text is for the error log.
+using TMonitorText = TNamedText;
 // A name in a monitor text, shortened in its middle where the entry needs the room.
-TMonitorText MonitorName(std::string name);
+inline TMonitorText MonitorName(std::string name)
+{
+    return NamedPart(std::move(name));
+}
+// The entry of the monitor: one line of at most MonitorEntryChars characters.
+std::string MonitorEntry(const TMonitorText& text);
 
 // An entry is one line of the monitor's grid and of its log, made so where its text is made
 // (MonitorLine); a text longer than MonitorEntryChars characters is cut at a word, "…" ending it.

@@ -135,9 +135,9 @@ TEST(StudioMonitor, ANameIsShortenedInItsMiddleSoThatTheRestOfTheEntryStaysWhole
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.text.Entry(), c.entry);
-        EXPECT_LE(CharCount(c.text.Entry()), MonitorEntryChars);
-        EXPECT_TRUE(IsValidUtf8(c.text.Entry()));
+        EXPECT_EQ(MonitorEntry(c.text), c.entry);
+        EXPECT_LE(CharCount(MonitorEntry(c.text)), MonitorEntryChars);
+        EXPECT_TRUE(IsValidUtf8(MonitorEntry(c.text)));
         ClearStudioMonitor();
         MonitorSystemMessage(c.text, false);
         EXPECT_EQ(StudioMonitor.SystemMessages.front().Text, c.entry);

@@ -106,6 +106,84 @@ TZMPlayer* AirChain()
 
 } // namespace
 
+namespace {
+
+// The system loader's reason in Russian where it is one of the usual ones, else as it says it.
+std::string LoaderReasonText(const std::string& reason)
+{
+    if (reason == "file too short")
+        return "файл слишком короткий";
+    if (reason == "invalid ELF header")
+        return "у файла нет заголовка библиотеки";
+    return reason;
+}
+
+}  // namespace
+
+TMonitorText PluginRefusalWords(const LadspaRefusal& refusal)
+{
+    using Reason = LadspaRefusal::Reason;
+    const auto above = [&refusal](const std::string& what) {
+        return TMonitorText("папка «") + MonitorName(refusal.Detail) +
+               CausePart("» над папкой плагинов " + what);
+    };
+    switch (refusal.What) {
+        case Reason::None:
+            return {};
+        case Reason::NoFolder:
+            return CausePart("папки плагинов нет");
+        case Reason::FolderUnresolved:
+            return CausePart("путь к папке плагинов не читается до конца");
+        case Reason::FolderOfOther:
+            return CausePart("папка плагинов принадлежит другому пользователю");
+        case Reason::FolderOpen:
+            return CausePart("в папку плагинов могут писать другие пользователи");
+        case Reason::AboveUnreadable:
+            return above("не читается");
+        case Reason::AboveOfOther:
+            return above("принадлежит другому пользователю");
+        case Reason::AboveOpen:
+            return above("открыта для записи другим пользователям");
+        case Reason::NotAFileName:
+            return CausePart("это не имя файла");
+        case Reason::NoFile:
+            return CausePart("такого файла нет в папке плагинов");
+        case Reason::Link:
+            return TMonitorText("файл — ссылка (на «") + MonitorName(refusal.Detail) +
+                   CausePart("»), а подключаются только файлы самой папки плагинов");
+        case Reason::NotAPlainFile:
+            return CausePart("это не обычный файл");
+        case Reason::FileOfOther:
+            return CausePart("файл принадлежит другому пользователю");
+        case Reason::FileOpen:
+            return CausePart("в файл могут писать другие пользователи");
+        case Reason::NoCheckProgram:
+            return CausePart("рядом со студией нет программы проверки плагинов zm-ladspa-check");
+        case Reason::CheckNotStarted:
+            return CausePart("проверка плагина не запустилась");
+        case Reason::CheckHung:
+            return CausePart("плагин не закончил пробный прогон в отведённое время");
+        case Reason::CheckCrashed:
+            return CausePart("плагин аварийно завершился в пробном прогоне (сигнал " +
+                             refusal.Detail + ")");
+        case Reason::CheckNoReport:
+            return CausePart("плагин оборвал пробный прогон (код выхода " + refusal.Detail + ")");
+        case Reason::CheckUnclean:
+            return CausePart("проверка плагина завершилась с ошибкой");
+        case Reason::CheckLost:
+            return CausePart("проверка плагина потеряна");
+        case Reason::NotALibrary:
+            return CausePart("это не библиотека плагина: " + LoaderReasonText(refusal.Detail));
+        case Reason::NoPlugin:
+            return CausePart("в библиотеке нет плагина LADSPA");
+        case Reason::NoPorts:
+            return CausePart("у плагина нет звуковых входов и выходов моно или стерео");
+        case Reason::NotStarted:
+            return CausePart("плагин не запустился");
+    }
+    return {};
+}
+
 void LoadAirPlugins()
 {
     TZMPlayer* player = AirChain();
@@ -117,9 +195,9 @@ void LoadAirPlugins()
             ++name;
             continue;
         }
-        MonitorFailure("DSP-плагин", "«" + MonitorName(*name) +
-                                         "» не подключён и убран из цепочки эфира: " +
-                                         player->Plugins()->LastError());
+        MonitorFailure("DSP-плагин", "«" + MonitorName(*name) + "» не подключён: " +
+                                         PluginRefusalWords(player->Plugins()->LastError()) +
+                                         "; он убран из цепочки эфира, студия работает без него");
         name = list.erase(name);
     }
 }
@@ -134,6 +212,7 @@ struct TPendingAirPlugin {
 
 std::vector<TPendingAirPlugin> PendingAirPlugins;
 bool PendingPollArmed = false;
+constexpr char NoAirPlayerText[] = "эфирный плеер не открыт";
 
 void PollPendingAirPlugins()
 {
@@ -150,11 +229,12 @@ void PollPendingAirPlugins()
                            PollPendingAirPlugins);
     }
     for (TPendingAirPlugin& pending : finished) {
-        std::string failure;
-        std::unique_ptr<LadspaPlugin> plugin = pending.Load->Take(failure);
+        LadspaRefusal refusal;
+        std::unique_ptr<LadspaPlugin> plugin = pending.Load->Take(refusal);
         TZMPlayer* player = AirChain();
+        std::string failure = PluginRefusalWords(refusal).Whole();
         if (plugin && !player)
-            failure = "no on-air player";
+            failure = NoAirPlayerText;
         if (plugin && player && player->AddPlugin(pending.Name, std::move(plugin)) >= 0)
             StudioSettings.PluginList.push_back(pending.Name);
         pending.Done(failure);
@@ -167,7 +247,7 @@ void AddAirPlugin(const std::string& name, std::function<void(const std::string&
 {
     TZMPlayer* player = AirChain();
     if (!player) {
-        done("no on-air player");
+        done(NoAirPlayerText);
         return;
     }
     PendingAirPlugins.push_back(

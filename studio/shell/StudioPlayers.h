@@ -10,8 +10,11 @@
 
 #include <QObject>
 
+#include "studio/shell/StudioMonitor.h"
+
 class QTimer;
 class TZMPlayer;
+struct LadspaRefusal;
 
 inline constexpr int AirPlayer = 0;
 inline constexpr int ListenPlayer = 1;
@@ -39,10 +42,14 @@ bool SoundCardsOk();
 // cannot be loaded is entered into the work monitor and dropped from the list. Runs once,
 // after the on-air panel's Init: a chain that is already loaded is left as it is.
 void LoadAirPlugins();
+// Why a plug-in was refused, in Russian and without the plug-in folder (the settings name it),
+// the names it carries marked for the work monitor's line.
+TMonitorText PluginRefusalWords(const LadspaRefusal& refusal);
 // Checks the plug-in file on a thread of its own, so that the player's queue is fed meanwhile
 // (the check takes up to seconds), and only when it passed hands it to the chain and appends
-// it to the list. `done` gets an empty text then, else why it was refused; it is called on
-// the interface thread: after AddAirPlugin returned, or at once when there is no on-air player.
+// it to the list. `done` gets an empty text then, else why it was refused (in Russian); it is
+// called on the interface thread: after AddAirPlugin returned, or at once when there is no
+// on-air player.
 void AddAirPlugin(const std::string& name, std::function<void(const std::string& failure)> done);
 // Removes entry `row` of the list, and its plug-in from the chain when it is there.
 void RemoveAirPlugin(int row);

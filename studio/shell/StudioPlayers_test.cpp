@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
 #include "platform/testing/LockingChild.h"
 #include "shared/ErrorReport.h"
 #include "shared/audio/Filters.h"
@@ -186,9 +188,7 @@ TEST(StudioPlayers, APluginAddedOnAirIsCheckedWithoutStarvingThePlayer)
     while (answers.size() < 2 && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_EQ(answers.size(), 2u);
-    EXPECT_NE(answers[0].find("dsphang.so:the plug-in did not finish its check run"),
-              std::string::npos)
-        << answers[0];
+    EXPECT_EQ(answers[0], "dsphang.so:плагин не закончил пробный прогон в отведённое время");
     EXPECT_EQ(answers[1], "dspgain.so:");
     EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dspgain.so"}));
     ASSERT_EQ(StudioPlayers[AirPlayer]->Plugins()->Count(), 1);
@@ -223,36 +223,58 @@ TEST(StudioPlayers, ConfiguredPluginsAreLoadedAndAFailingOneIsReportedAndSkipped
     EXPECT_EQ(chain.Name(0), "DSPGAIN.SO");
     EXPECT_EQ(chain.Name(1), "DSPINVERT.SO");
     EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dspgain.so", "dspinvert.so"}));
-    EXPECT_NE(NewestSystemMessage().find("DSP-плагин: «dspmissing.so» не подключён"),
-              std::string::npos);
+    // Said whole in Russian, without the plug-in folder, however long its path.
+    const std::string goesOn = "; он убран из цепочки эфира, студия работает без него";
+    ASSERT_EQ(StudioMonitor.SystemMessages.size(), 2u);
+    EXPECT_EQ(StudioMonitor.SystemMessages[1].Text,
+              "DSP-плагин: «dspcrash.so» не подключён: плагин аварийно завершился в пробном "
+              "прогоне (сигнал " +
+                  std::to_string(SIGSEGV) + ")" + goesOn);
+    EXPECT_EQ(
+        StudioMonitor.SystemMessages[0].Text,
+        "DSP-плагин: «dspmissing.so» не подключён: такого файла нет в папке плагинов" + goesOn);
     EXPECT_EQ(AirPluginIndex(1), 1);
     LoadAirPlugins();
     EXPECT_EQ(chain.Count(), 2);
 }
 
-// A plug-in's name as long as a file's may be: the monitor's line keeps what became of it and
-// the start of why, its name shortened in its middle; the error log keeps the whole name.
-TEST(StudioPlayers, APluginWithALongNameThatFailsIsToldWithWhatBecameOfIt)
+// A plug-in's name as long as a file's may be: the monitor's line keeps why it was refused
+// and what became of it whole, the name giving up room in its middle, never all of it; the
+// error log keeps the whole name.
+TEST(StudioPlayers, APluginWithALongNameThatFailsIsToldWithWhyAndWhatBecameOfIt)
 {
-    StudioTestStation station("Air_Device=memory\nUse_Listen=0\n");
-    setenv("ZM_HOME", station.folder().path().c_str(), 1);
-    const auto home = qScopeGuard([] { unsetenv("ZM_HOME"); });
-    TErrorReport report("ZMStudio");
     const std::string name = LongFileName.substr(0, LongFileName.size() - 4) + ".so";
-    StudioSettings.PluginList = {name};
-    ClearStudioMonitor();
-    StudioPlayersScope players;
-    OpenOutputDevices();
-    ASSERT_TRUE(StudioPlayers[AirPlayer]->IsOutputOpen());
-    LoadAirPlugins();
-    EXPECT_TRUE(StudioSettings.PluginList.empty());
-    const std::string entry = StudioMonitor.SystemMessages.front().Text;
-    EXPECT_TRUE(
-        entry.starts_with("DSP-плагин: «С…o» не подключён и убран из цепочки эфира: "
-                          "no such plug-in file"))
-        << entry;
-    const std::string log = ReadWholeFile(ErrorLogFile(Now()));
-    EXPECT_NE(log.find("DSP-плагин: «" + name + "» не подключён и убран из цепочки эфира: "),
-              std::string::npos)
-        << log;
+    const struct {
+        const char* what;
+        const char* bytes;  // none: no such file
+        std::string why;
+    } cases[] = {
+        {"missing", nullptr, "такого файла нет в папке плагинов"},
+        {"too short", "", "это не библиотека плагина: файл слишком короткий"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StudioTestStation station("Air_Device=memory\nUse_Listen=0\n");
+        setenv("ZM_HOME", station.folder().path().c_str(), 1);
+        const auto home = qScopeGuard([] { unsetenv("ZM_HOME"); });
+        TErrorReport report("ZMStudio");
+        if (c.bytes)
+            station.folder().write("Plugins/" + name, c.bytes);
+        StudioSettings.PluginList = {name};
+        ClearStudioMonitor();
+        StudioPlayersScope players;
+        OpenOutputDevices();
+        ASSERT_TRUE(StudioPlayers[AirPlayer]->IsOutputOpen());
+        LoadAirPlugins();
+        EXPECT_TRUE(StudioSettings.PluginList.empty());
+        const std::string told =
+            "» не подключён: " + c.why + "; он убран из цепочки эфира, студия работает без него";
+        const std::string entry = StudioMonitor.SystemMessages.front().Text;
+        EXPECT_TRUE(entry.starts_with("DSP-плагин: «" + CharLeft(name, 12))) << entry;
+        EXPECT_TRUE(entry.ends_with(CharCopy(name, CharCount(name) - 11, 12) + told)) << entry;
+        EXPECT_NE(entry.find("…"), std::string::npos) << entry;
+        EXPECT_EQ(CharCount(entry), MonitorEntryChars) << entry;
+        const std::string log = ReadWholeFile(ErrorLogFile(Now()));
+        EXPECT_NE(log.find("DSP-плагин: «" + name + told + "\r\n"), std::string::npos) << log;
+    }
 }

@@ -744,7 +744,7 @@ void BringInTextRows(size_t most, uint64_t ms, bool wroteAny)
             if (FailureCauseOf(failure) != TFailureCause::Missing)
                 MonitorSystemMessage(
                     "Отчет эфира: строки текстового файла не переносятся в таблицы: " +
-                        FailureText(failure),
+                        FailureWords(failure),
                     true);
             import = writer->imports.erase(import);
             continue;
@@ -782,7 +782,7 @@ void BringInTextRows(size_t most, uint64_t ms, bool wroteAny)
             } catch (const std::exception& failure) {
                 // Its rows are in the tables; read again later, they are not added twice.
                 MonitorSystemMessage(
-                    "Отчет эфира: " + FailureText(failure) + "; его строки уже в таблицах отчёта",
+                    "Отчет эфира: " + FailureWords(failure) + "; его строки уже в таблицах отчёта",
                     true);
             }
             if (done) {
@@ -1181,10 +1181,12 @@ std::string FieldText(const std::string& text)
     return field;
 }
 
+// The moment with its milliseconds: rows of one second keep their order and their own keys in
+// the table they are brought into.
 std::string FallbackLine(const TReportRecord& r)
 {
-    std::string line = FormatDateTime("dd.mm.yy hh:nn:ss", DateOf(r.Date) + TimeOf(r.Time)) + '\t' +
-                       std::to_string(r.Code);
+    std::string line = FormatDateTime("dd.mm.yy hh:nn:ss.zzz", DateOf(r.Date) + TimeOf(r.Time)) +
+                       '\t' + std::to_string(r.Code);
     for (const std::string* text :
          {&r.Title, &r.Artist, &r.Album, &r.Category, &r.Style, &r.Mood, &r.Sex, &r.Language})
         line += '\t' + FieldText(*text);
@@ -1221,14 +1223,22 @@ std::optional<TReportRecord> ParseReportFallbackLine(std::string_view line)
     }
     if (fields.size() != 11)
         return std::nullopt;
-    int day, month, year, hour, minute, second, used = 0;
-    if (std::sscanf(fields[0].c_str(), "%2d.%2d.%2d %2d:%2d:%2d%n", &day, &month, &year, &hour,
-                    &minute, &second, &used) != 6 ||
-        used != static_cast<int>(fields[0].size()))
+    // "dd.mm.yy hh:nn:ss.zzz"; a line written without the milliseconds reads as at 000.
+    const std::string& moment = fields[0];
+    int day, month, year, hour, minute, second, used = 0, ms = 0;
+    if (std::sscanf(moment.c_str(), "%2d.%2d.%2d %2d:%2d:%2d%n", &day, &month, &year, &hour,
+                    &minute, &second, &used) != 6)
+        return std::nullopt;
+    const auto digit = [&moment](size_t at) { return moment[at] >= '0' && moment[at] <= '9'; };
+    const size_t seconds = static_cast<size_t>(used);
+    if (moment.size() == seconds + 4 && moment[seconds] == '.' && digit(seconds + 1) &&
+        digit(seconds + 2) && digit(seconds + 3))
+        ms = std::stoi(moment.substr(seconds + 1));
+    else if (moment.size() != seconds)
         return std::nullopt;
     TReportRecord r;
     if (!TryEncodeDate(2000 + year, month, day, r.Date) ||
-        !TryEncodeTime(hour, minute, second, 0, r.Time))
+        !TryEncodeTime(hour, minute, second, ms, r.Time))
         return std::nullopt;
     char* end = nullptr;
     const long code = std::strtol(fields[1].c_str(), &end, 10);
@@ -1272,7 +1282,7 @@ std::vector<TReportRecord> ReadReportRows(TDateTime from)
             rows.push_back(std::move(row));
         }
     } catch (const std::exception& failure) {
-        MonitorSystemMessage("Отчет эфира не прочитан: " + FailureText(failure), true);
+        MonitorSystemMessage("Отчет эфира не прочитан: " + FailureWords(failure), true);
         rows.clear();
     }
     return rows;

@@ -268,7 +268,7 @@ TEST_F(ReportWriterTest, ATableThatCannotBeWrittenSendsRowsToTheTextFile)
     ReportErrorSink = nullptr;
     EXPECT_FALSE(shown.empty());
     EXPECT_EQ(ReadWholeFile(station.folder().file("Report/Rep_2512.TXT")),
-              "14.12.25 10:00:00\t20\tsaved\tx\t\t\t\t\t\t\t0\r\n");
+              "14.12.25 10:00:00.000\t20\tsaved\tx\t\t\t\t\t\t\t0\r\n");
 }
 
 TEST_F(ReportWriterTest, StartRowCarriesTheVersionAndGoesToTheMonitor)
@@ -565,12 +565,13 @@ TEST_F(ReportWriterTest, TheTextFilesRowsAreBroughtInOnceAndItsOtherLinesKept)
 }
 
 // A line of the text file holds a row whole: a title with a tab or a line break in it does
-// not split it, and what the writer writes the reader reads.
+// not split it, and what the writer writes the reader reads, the moment to its millisecond (a
+// line written without them reads as at the second's start).
 TEST_F(ReportWriterTest, AFallbackLineReadsBackAsItsRow)
 {
     TReportRecord row;
     row.Date = EncodeDate(2025, 12, 14);
-    row.Time = EncodeTime(10, 5, 7, 0);
+    row.Time = EncodeTime(10, 5, 7, 345);
     row.Code = rtAdv;
     row.Title = "Spot\twith\ntab";
     row.Artist = "Клиент";
@@ -587,9 +588,15 @@ TEST_F(ReportWriterTest, AFallbackLineReadsBackAsItsRow)
     EXPECT_EQ(back->Artist, "Клиент");
     EXPECT_EQ(back->Style, "14.12.2025");
     EXPECT_DOUBLE_EQ(back->Size, 29.75);
+    const auto withoutMs = ParseReportFallbackLine("14.12.25 10:05:07\t4\tt\t\t\t\t\t\t\t\t0");
+    ASSERT_TRUE(withoutMs.has_value());
+    EXPECT_EQ(withoutMs->Time, EncodeTime(10, 5, 7, 0));
     for (const char* bad : {"", "no row", "32.12.25 10:00:00\t4\tt\t\t\t\t\t\t\t\t0",
                             "14.12.25 10:00:00\t256\tt\t\t\t\t\t\t\t\t0",
-                            "14.12.25 10:00:00\t4\tt\t\t\t\t\t\t\t\tnan-ish"})
+                            "14.12.25 10:00:00\t4\tt\t\t\t\t\t\t\t\tnan-ish",
+                            "14.12.25 10:00:00.5\t4\tt\t\t\t\t\t\t\t\t0",
+                            "14.12.25 10:00:00. 12\t4\tt\t\t\t\t\t\t\t\t0",
+                            "14.12.25 10:00:00.1234\t4\tt\t\t\t\t\t\t\t\t0"})
         EXPECT_FALSE(ParseReportFallbackLine(bad).has_value()) << bad;
 }
 

@@ -426,7 +426,7 @@ void ListDspPlugins(const std::string& folder)
     // Plug-ins are code the studio loads into itself: only a folder the player would load
     // them from (the user's own, not writable by others) is listed.
     const fs::path dir = ResolveStoredPath(IncludeBackslash(folder));
-    if (!CheckPluginFolder(dir).empty())
+    if (CheckPluginFolder(dir))
         return;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {

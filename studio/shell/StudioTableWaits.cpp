@@ -63,7 +63,7 @@ void TRetryStep::Failed(const std::exception& reason, uint64_t nowMs)
     if (failing_)
         return;
     failing_ = true;
-    MonitorSystemMessage(what_ + ": " + FailureText(reason) + "; попытка повторяется", true);
+    MonitorSystemMessage(what_ + ": " + FailureWords(reason) + "; попытка повторяется", true);
 }
 
 void TRetryStep::Succeeded()

@@ -116,11 +116,13 @@ void TellUnopenedTable(const std::string& caption, const std::string& file,
                        const std::exception_ptr& failure)
 {
     TFailureCause cause = TFailureCause::Unknown;
+    TFailureFinding finding;
     try {
         if (failure)
             std::rethrow_exception(failure);
     } catch (const std::exception& error) {
         cause = FailureCauseOf(error);
+        finding = FailureFindingOf(error);
     }
     const std::string goesOn = "студия работает без неё";
     const TMonitorText text =
@@ -128,7 +130,8 @@ void TellUnopenedTable(const std::string& caption, const std::string& file,
             ? "Таблица «" + MonitorName(caption) + "» (" + MonitorName(file) +
                   ") повреждена: " + goesOn + "; восстановите таблицу программой Tablefix"
             : "Таблица «" + MonitorName(caption) +
-                  "» не открывается: " + FailureCauseText(cause, file, true) + "; " + goesOn;
+                  "» не открывается: " + FailureCauseWords(cause, file, true, finding) + "; " +
+                  goesOn;
     MonitorSystemMessage(text, true);
     if (TErrorReport* report = TErrorReport::Current()) {
         TErrorKind kind;
@@ -147,7 +150,7 @@ void CloseStep(const std::string& what, const std::function<void()>& step)
         step();
     } catch (const std::exception& failure) {
         MonitorSystemMessage(
-            "Ошибка при завершении ZMStudio (" + what + "): " + FailureText(failure), true);
+            "Ошибка при завершении ZMStudio (" + what + "): " + FailureWords(failure), true);
         if (TErrorReport* report = TErrorReport::Current())
             report->LogOnly(std::current_exception(), "завершение ZMStudio, " + what);
     }

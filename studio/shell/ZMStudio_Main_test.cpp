@@ -756,31 +756,75 @@ TEST(ZMStudioMain, APanelStartMeetingALockedTableIsToldAndTriedAgainWhileTheMain
     ASSERT_TRUE(RunUntil([&] { return ended; }));
 }
 
+namespace {
+
+// Runs the studio's start on a large enough screen until its main loop; false when the start
+// ended the program instead (`ended` tells the program's end from then on).
+bool RunIntoMainLoop(TZMStudio_Main& window, bool& ended)
+{
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    window.Terminate = [&ended] { ended = true; };
+    return RunUntil(
+               [&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }) &&
+           !ended;
+}
+
+// A home whose tables' folders are set and whose dialogs say yes to all (the tables missing are
+// made), the work monitor cleared.
+struct TablesHome {
+    TablesHome()
+    {
+        dialogs.Answer(mrYesToAll);
+        ClearStudioMonitor();
+        SetTableFolders({home.folder.file("Bases").string(), home.folder.file("Report").string()});
+    }
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope{dialogs};
+};
+
+}  // namespace
+
 // Another workplace holds a table while the studio starts: a locked table is not a damaged one
 // (which ends the start), so its check is left out with its reason and the studio runs.
 TEST(ZMStudioMain, ATableLockedByAnotherWorkplaceIsNotTakenForADamagedOneAtTheStart)
 {
-    StudioHome home;
-    ScriptedDialogService dialogs;
-    ScopedDialogService scope(dialogs);
-    dialogs.Answer(mrYesToAll);
-    ClearStudioMonitor();
-    SetTableFolders({home.folder.file("Bases").string(), home.folder.file("Report").string()});
+    TablesHome tables;
+    ScriptedDialogService& dialogs = tables.dialogs;
     ASSERT_TRUE(CreateTable(GetTablePath(kPlayListTable), kPlayListTable));
     LockingChild other(ResolveStoredPath(GetTablePath(kPlayListTable)), F_WRLCK);
     ASSERT_TRUE(other.locked());
     TZMStudio_Main window({});
-    window.ScreenSize = [] { return QSize(1280, 1024); };
     bool ended = false;
-    window.Terminate = [&] { ended = true; };
-    ASSERT_TRUE(RunUntil(
-        [&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }));
-    EXPECT_FALSE(ended);
+    ASSERT_TRUE(RunIntoMainLoop(window, ended));
     for (const auto& asked : dialogs.asked())
         EXPECT_EQ(asked.message.text.find("Base_Error"), std::string::npos) << asked.message.text;
     EXPECT_TRUE(MonitorSaid(
         "Таблица «PlayList.db» занята другим рабочим местом: её проверка при запуске пропущена"));
     dialogs.Answer(mrYes);
+    window.RequestClose();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+}
+
+// A table the start cannot open (a link in its place, which the engine refuses) is told in one
+// line of the work monitor with its caption, why, the table's file named in the cause, and what
+// the studio does about it, all whole; the error log has the same words.
+TEST(ZMStudioMain, ATableTheStartCannotOpenIsToldWithItsCaptionWhyAndWhatTheStudioDoes)
+{
+    TablesHome tables;
+    const StudioHome& home = tables.home;
+    const std::filesystem::path table = ResolveStoredPath(GetTablePath(kUnderlaysTable));
+    ASSERT_TRUE(CreateTable(GetTablePath(kUnderlaysTable), kUnderlaysTable));
+    std::filesystem::rename(table, home.folder.file("Underlays-elsewhere.db"));
+    std::filesystem::create_symlink(home.folder.file("Underlays-elsewhere.db"), table);
+    TZMStudio_Main window({});
+    bool ended = false;
+    ASSERT_TRUE(RunIntoMainLoop(window, ended));
+    EXPECT_TRUE(MonitorSaid("Таблица «База подложек» не открывается: таблица «" +
+                            table.filename().string() +
+                            "» — не обычный файл (ссылка, канал, сокет, папка или устройство)…; "
+                            "студия работает без неё"));
+    tables.dialogs.Answer(mrYes);
     window.RequestClose();
     ASSERT_TRUE(RunUntil([&] { return ended; }));
 }
@@ -819,21 +863,6 @@ TEST(ZMStudioMain, AStartStepThatFailsUnexpectedlyIsToldAndEndsTheStart)
     // What the start brought up goes, as at the program's end.
     window.Shutdown();
 }
-
-namespace {
-
-// Runs the studio's start on a large enough screen until its main loop; false when the start
-// ended the program instead (`ended` tells the program's end from then on).
-bool RunIntoMainLoop(TZMStudio_Main& window, bool& ended)
-{
-    window.ScreenSize = [] { return QSize(1280, 1024); };
-    window.Terminate = [&ended] { ended = true; };
-    return RunUntil(
-               [&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }) &&
-           !ended;
-}
-
-}  // namespace
 
 // A database folder the studio may not write (so says every write there): the start ends after
 // the box, which names the folder rather than a file of the engine's, and leaves why in the work

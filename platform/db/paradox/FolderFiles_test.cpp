@@ -256,10 +256,16 @@ const std::vector<Kind>& Kinds()
         {"a socket",
          [](const fs::path& at, const Outside&) {
              return Replace(at, [&] {
+                 // Bound through a descriptor of its folder: a socket's address is short, the
+                 // temporary folder may be long.
+                 const UniqueFd folder(
+                     ::open(at.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                 const std::string path =
+                     "/proc/self/fd/" + std::to_string(folder.get()) + "/" + at.filename().string();
                  const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
                  sockaddr_un address{};
                  address.sun_family = AF_UNIX;
-                 std::strncpy(address.sun_path, at.c_str(), sizeof address.sun_path - 1);
+                 std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
                  return ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address),
                                sizeof address);
              });
