@@ -32,15 +32,19 @@ void Show(const TCleanupProgress& progress, const std::string& text, int percent
 
 bool AlreadyCleared(TDateTime today)
 {
+    struct TIniClose {
+        ~TIniClose() { CloseStationIni(); }
+    } close;
     OpenStationIni();
+    TIniFile& ini = *ZMIni.StationIni;
     bool cleared = false;
-    if (ZMIni.StationIni) {
-        cleared = std::floor(ZMIni.StationIni->ReadDate("Settings", "ClearADVList", 0)) ==
-                  std::floor(today);
+    // The mark is checked and set as one step under the ini's lock: of two offices opening the
+    // manager at once, one runs the clean-up and the other finds the day's mark.
+    ini.LockedUpdate([&] {
+        cleared = std::floor(ini.ReadDate("Settings", "ClearADVList", 0)) == std::floor(today);
         if (!cleared)
-            ZMIni.StationIni->WriteDate("Settings", "ClearADVList", std::floor(today));
-    }
-    CloseStationIni();
+            ini.WriteDate("Settings", "ClearADVList", std::floor(today));
+    });
     return cleared;
 }
 

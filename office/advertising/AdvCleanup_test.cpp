@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "office/advertising/AdvTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/IniLockChild.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
@@ -42,6 +44,31 @@ TEST_F(AdvCleanupTest, PastPlacementsGoToTheArchiveOnceADay)
     AdvTestStation::AddPlacement(kAdvBlockTable, "D", today - 3, 1, 2026);
     EXPECT_EQ(ClearOldBlocks(station.AdvFolder(), today, {}).Outcome, TDailyCleanup::Skipped);
     EXPECT_EQ(Count(kAdvBlockTable), 3u) << "a second opening the same day moves nothing";
+}
+
+// Two offices, real second processes, open the advertising manager on the same day at once,
+// both waiting for the station ini's lock while a third program writes the ini: exactly one of
+// them runs the daily clean-up, the other finds the day's mark, and the past placement is
+// archived once.
+TEST_F(AdvCleanupTest, OfTwoOfficesOpeningTheManagerAtOnceOneRunsTheDailyCleanup)
+{
+    const TDateTime today = station.Today();
+    AdvTestStation::AddPlacement(kAdvBlockTable, "A", today - 1, 1, 2026);
+    IniLockChild other(ZMIni.IniFileName,
+                       [](TIniFile& ini) { ini.WriteString("Settings", "Phone", "1"); });
+    const auto office = [&](ChildTalk&) {
+        const TDailyCleanup outcome = ClearOldBlocks(station.AdvFolder(), today, {}).Outcome;
+        return std::string(outcome == TDailyCleanup::Skipped ? "skipped" : "ran");
+    };
+    TalkingChild first(office);
+    TalkingChild second(office);
+    EXPECT_TRUE(other.AwaitWaiting(2));
+    EXPECT_EQ(other.Release(), "changed");
+    EXPECT_EQ((std::multiset<std::string>{first.Finish(), second.Finish()}),
+              (std::multiset<std::string>{"ran", "skipped"}));
+    EXPECT_EQ(AdvTestStation::Rows(kAdvStoreTable, "FName"),
+              (std::vector<std::vector<SqlValue>>{{std::string("A")}}));
+    EXPECT_EQ(TIniFile(ZMIni.IniFileName).ReadString("Settings", "Phone", ""), "1");
 }
 
 TEST_F(AdvCleanupTest, ProgressStepsShowTheWindowsTextsByKey)
