@@ -37,14 +37,19 @@ bool AlreadyCleared(TDateTime today)
     } close;
     OpenStationIni();
     TIniFile& ini = *ZMIni.StationIni;
-    bool cleared = false;
-    // The mark is checked and set as one step under the ini's lock: of two offices opening the
-    // manager at once, one runs the clean-up and the other finds the day's mark.
-    ini.LockedUpdate([&] {
-        cleared = std::floor(ini.ReadDate("Settings", "ClearADVList", 0)) == std::floor(today);
-        if (!cleared)
-            ini.WriteDate("Settings", "ClearADVList", std::floor(today));
-    });
+    const auto marked = [&] {
+        return std::floor(ini.ReadDate("Settings", "ClearADVList", 0)) == std::floor(today);
+    };
+    // Today's mark is read as any reader does; setting it is checked again and done as one step
+    // under the ini's lock: of two offices opening the manager at once, one runs the clean-up
+    // and the other finds the day's mark.
+    bool cleared = marked();
+    if (!cleared)
+        ini.LockedUpdate([&] {
+            cleared = marked();
+            if (!cleared)
+                ini.WriteDate("Settings", "ClearADVList", std::floor(today));
+        });
     return cleared;
 }
 

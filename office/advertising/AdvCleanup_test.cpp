@@ -42,6 +42,10 @@ TEST_F(AdvCleanupTest, PastPlacementsGoToTheArchiveOnceADay)
     EXPECT_EQ(AdvTestStation::Rows(kAdvStoreTable, "FName"),
               (std::vector<std::vector<SqlValue>>{{std::string("A")}}));
     AdvTestStation::AddPlacement(kAdvBlockTable, "D", today - 3, 1, 2026);
+    // Finding the day's mark is reading: it takes no lock (here one that cannot be taken).
+    const fs::path lock = ZMIni.IniFileName + ".lock";
+    fs::remove(lock);
+    fs::create_directory(lock);
     EXPECT_EQ(ClearOldBlocks(station.AdvFolder(), today, {}).Outcome, TDailyCleanup::Skipped);
     EXPECT_EQ(Count(kAdvBlockTable), 3u) << "a second opening the same day moves nothing";
 }

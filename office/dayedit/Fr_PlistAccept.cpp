@@ -711,14 +711,19 @@ bool ClrOldList()
         } close;
         OpenStationIni();
         TIniFile& ini = *ZMIni.StationIni;
-        // Checked and set as one step under the ini's lock: of two offices opening the
-        // playlists at once, one clears them and the other finds the day's mark.
-        ini.LockedUpdate([&] {
-            due = Day(ini.ReadDate(ZMIni.SettingsSection, "ClearPlayList", 0)) < today;
-            if (due)
-                ini.WriteDate(ZMIni.SettingsSection, "ClearPlayList",
-                              static_cast<TDateTime>(today));
-        });
+        const auto unmarked = [&] {
+            return Day(ini.ReadDate(ZMIni.SettingsSection, "ClearPlayList", 0)) < today;
+        };
+        // Today's mark is read as any reader does; setting it is checked again and done as one
+        // step under the ini's lock: of two offices opening the playlists at once, one clears
+        // them and the other finds the day's mark.
+        if (unmarked())
+            ini.LockedUpdate([&] {
+                due = unmarked();
+                if (due)
+                    ini.WriteDate(ZMIni.SettingsSection, "ClearPlayList",
+                                  static_cast<TDateTime>(today));
+            });
     }
     if (!due)
         return false;

@@ -257,6 +257,14 @@ TSettingsSave SaveSettings(const TOfficeSettings& edited, const TOfficeSettings&
     OpenStationIni();
     TIniFile& ini = *ZMIni.StationIni;
     const TOfficeSettings asShown = SettingsAsShown(shown);
+    const auto changed = [&](const TSettingKey& key) {
+        return KeyText(key, edited) != KeyText(key, asShown);
+    };
+    // A save that changed nothing writes nothing and takes no lock, as a reader.
+    result.Stored = ini.SectionExists("Settings") &&
+                    std::none_of(SettingKeys().begin(), SettingKeys().end(), changed);
+    if (result.Stored)
+        return result;
     // The check and the write are one step under the ini's lock: another office's save comes
     // before the check, and is seen, or after the write, never in between.
     ini.LockedUpdate([&] {
@@ -266,7 +274,7 @@ TSettingsSave SaveSettings(const TOfficeSettings& edited, const TOfficeSettings&
         std::vector<const TSettingKey*> written;
         for (const TSettingKey& key : SettingKeys()) {
             const std::string mine = KeyText(key, edited);
-            if (!whole && mine == KeyText(key, asShown))
+            if (!whole && !changed(key))
                 continue;
             const std::string now = KeyText(key, station);
             if (!whole && now != KeyText(key, shown) && now != mine)
