@@ -60,16 +60,11 @@ TEST_F(AdvCleanupTest, OfTwoOfficesOpeningTheManagerAtOnceOneRunsTheDailyCleanup
     AdvTestStation::AddPlacement(kAdvBlockTable, "A", today - 1, 1, 2026);
     IniLockChild other(ZMIni.IniFileName,
                        [](TIniFile& ini) { ini.WriteString("Settings", "Phone", "1"); });
-    const auto office = [&](ChildTalk&) {
+    const auto office = [&] {
         const TDailyCleanup outcome = ClearOldBlocks(station.AdvFolder(), today, {}).Outcome;
         return std::string(outcome == TDailyCleanup::Skipped ? "skipped" : "ran");
     };
-    TalkingChild first(office);
-    TalkingChild second(office);
-    EXPECT_TRUE(other.AwaitWaiting(2));
-    EXPECT_EQ(other.Release(), "changed");
-    EXPECT_EQ((std::multiset<std::string>{first.Finish(), second.Finish()}),
-              (std::multiset<std::string>{"ran", "skipped"}));
+    EXPECT_EQ(other.LetGoWhileTwoWait(office), (std::multiset<std::string>{"ran", "skipped"}));
     EXPECT_EQ(AdvTestStation::Rows(kAdvStoreTable, "FName"),
               (std::vector<std::vector<SqlValue>>{{std::string("A")}}));
     EXPECT_EQ(TIniFile(ZMIni.IniFileName).ReadString("Settings", "Phone", ""), "1");

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "platform/rtl/IniFile.h"
 #include "platform/testing/IniLockChild.h"
 #include "platform/testing/TempFolder.h"
@@ -92,10 +90,9 @@ TEST(NetFilter, ATemplateAnotherOfficeCreatesMeanwhileIsToldTakenNotOverwritten)
     const auto ini = folder.file("Mediaplan.ini");
     IniLockChild other(ini, [](TIniFile& file) { file.WriteInteger("Day", "Hours", 7); });
     std::string told;
-    std::thread create([&] { told = CreateNetFilterTemplate(ini, "Day", TNetFilter{}); });
-    EXPECT_TRUE(other.AwaitWaiting());
-    EXPECT_EQ(other.Release(), "changed");
-    create.join();
+    EXPECT_EQ(
+        other.LetGoWhileWaiting([&] { told = CreateNetFilterTemplate(ini, "Day", TNetFilter{}); }),
+        "changed");
     EXPECT_EQ(told, "Такой шаблон уже существует");
     EXPECT_EQ(TIniFile(ini).ReadSectionValues("Day"), (std::vector<std::string>{"Hours=7"}));
 }

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -145,10 +144,8 @@ TEST_F(OurAccntTest, RequisitesAnotherOfficeStoresWhileASaveWaitsAreNeverOverwri
     IniLockChild other(ZMIni.IniFileName,
                        [](TIniFile& ini) { ini.WriteString("Settings", "Phone", "044 222"); });
     TRequisitesStore stored;
-    std::thread save([&] { stored = StoreOurRequisites(texts, shown); });
-    EXPECT_TRUE(other.AwaitWaiting());
-    EXPECT_EQ(other.Release(), "changed");
-    save.join();
+    EXPECT_EQ(other.LetGoWhileWaiting([&] { stored = StoreOurRequisites(texts, shown); }),
+              "changed");
     EXPECT_TRUE(stored.Changed);
     EXPECT_EQ(ReadRequisites().Phone, "044 222");
     EXPECT_EQ(ReadRequisites().OKPO, "") << "nothing written";

@@ -13,7 +13,6 @@
 #include "platform/db/paradox/CrashingFiles.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlSession.h"
-#include "platform/testing/ChildProcess.h"
 #include "platform/testing/IniLockChild.h"
 #include "shared/ZMSetIni.h"
 
@@ -179,14 +178,8 @@ TEST_F(AcceptTest, OfTwoOfficesOpeningThePlaylistsAtOnceOneClearsTheOldDays)
     ASSERT_FALSE(DayEditStation::DayRows(kPlayListTable, kDay - 5).empty());
     IniLockChild other(ZMIni.IniFileName,
                        [](TIniFile& ini) { ini.WriteString("Settings", "Phone", "1"); });
-    const auto office = [](ChildTalk&) {
-        return std::string(ClrOldList() ? "cleared" : "found cleared");
-    };
-    TalkingChild first(office);
-    TalkingChild second(office);
-    EXPECT_TRUE(other.AwaitWaiting(2));
-    EXPECT_EQ(other.Release(), "changed");
-    EXPECT_EQ((std::multiset<std::string>{first.Finish(), second.Finish()}),
+    const auto office = [] { return std::string(ClrOldList() ? "cleared" : "found cleared"); };
+    EXPECT_EQ(other.LetGoWhileTwoWait(office),
               (std::multiset<std::string>{"cleared", "found cleared"}));
     EXPECT_TRUE(DayEditStation::DayRows(kPlayListTable, kDay - 5).empty());
 }

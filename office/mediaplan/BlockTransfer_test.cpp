@@ -1,7 +1,6 @@
 #include "office/mediaplan/BlockTransfer.h"
 
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -230,16 +229,7 @@ TEST_F(BlockTransferTest, AReasonAnotherOfficeGaveMeanwhileStaysInTheList)
         ini.WriteString("Motive", "Motive0", "Из-за погоды");
         ini.WriteString("Motive", "Motive1", "По техническим причинам");
     });
-    bool waited = false;
-    std::string released;
-    std::thread letGo([&] {
-        waited = other.AwaitWaiting();
-        released = other.Release();
-    });
-    transfer.TestRun(run);
-    letGo.join();
-    EXPECT_TRUE(waited);
-    EXPECT_EQ(released, "changed");
+    EXPECT_EQ(other.LetGoWhileWaiting([&] { transfer.TestRun(run); }), "changed");
     EXPECT_EQ(TIniFile(DataBaseIniFile()).ReadSectionValues("Motive"),
               (std::vector<std::string>{"Motive0=Из-за аварии", "Motive1=Из-за погоды",
                                         "Motive2=По техническим причинам"}));

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include <QListWidget>
 #include <QPushButton>
 
@@ -101,10 +99,7 @@ TEST(GridFilters, ATemplateAnotherOfficeCreatesMeanwhileIsToldTakenNotOverwritte
     f.ColorShown = {true, false};
     IniLockChild other(f.TemplateFile, [](TIniFile& ini) { ini.WriteInteger("Утро", "Hours", 7); });
     std::string told;
-    std::thread create([&] { told = f.NewShapeFilter("Утро"); });
-    EXPECT_TRUE(other.AwaitWaiting());
-    EXPECT_EQ(other.Release(), "changed");
-    create.join();
+    EXPECT_EQ(other.LetGoWhileWaiting([&] { told = f.NewShapeFilter("Утро"); }), "changed");
     EXPECT_EQ(told, "Такой шаблон уже существует");
     EXPECT_EQ(TIniFile(f.TemplateFile).ReadSectionValues("Утро"),
               (std::vector<std::string>{"Hours=7"}));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -328,10 +327,7 @@ TEST_F(SettingsTest, AKeyAnotherOfficeStoresWhileAWriteWaitsIsCheckedNotOverwrit
         IniLockChild other(station.Path("Demo.ini"),
                            [&](TIniFile& ini) { ini.WriteString("Office", c.key, c.others); });
         std::string met;
-        std::thread write([&] { met = c.write(); });
-        EXPECT_TRUE(other.AwaitWaiting());
-        EXPECT_EQ(other.Release(), "changed");
-        write.join();
+        EXPECT_EQ(other.LetGoWhileWaiting([&] { met = c.write(); }), "changed");
         EXPECT_EQ(met, c.met);
         EXPECT_EQ(IniValue("Office", c.key), c.others);
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -195,16 +194,7 @@ TEST_F(SelradioTest, AnEditOfTheListKeepsWhatAnotherOfficeChangedMeanwhile)
         LoadStationList();
         station.dialogs.clear();
         IniLockChild other(station.Path("Zelmora.ini"), c.other);
-        bool waited = false;
-        std::string released;
-        std::thread letGo([&] {
-            waited = other.AwaitWaiting();
-            released = other.Release();
-        });
-        c.edit();
-        letGo.join();
-        EXPECT_TRUE(waited);
-        EXPECT_EQ(released, "changed");
+        EXPECT_EQ(other.LetGoWhileWaiting(c.edit), "changed");
         EXPECT_EQ(RadioNames(), c.names);
         EXPECT_EQ(StationList, c.names);
         EXPECT_EQ(RadioValue("Утро"), c.morning);

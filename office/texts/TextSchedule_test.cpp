@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "office/reports/ReportGrid.h"
 #include "office/texts/TextSchedule.h"
@@ -381,10 +380,9 @@ TEST_F(TextScheduleTest, ATemplateAnotherOfficeCreatesMeanwhileIsToldTakenNotOve
               "Такой шаблон уже существует");
     IniLockChild other(path, [](TIniFile& file) { file.WriteInteger("Morning", "Hours", 7); });
     std::string told;
-    std::thread create([&] { told = CreateFilterTemplate(ini, "Morning", TScheduleFilter{}, {}); });
-    EXPECT_TRUE(other.AwaitWaiting());
-    EXPECT_EQ(other.Release(), "changed");
-    create.join();
+    EXPECT_EQ(other.LetGoWhileWaiting(
+                  [&] { told = CreateFilterTemplate(ini, "Morning", TScheduleFilter{}, {}); }),
+              "changed");
     EXPECT_EQ(told, "Такой шаблон уже существует");
     EXPECT_EQ(TIniFile(path).ReadSectionValues("Morning"), (std::vector<std::string>{"Hours=7"}));
 }

@@ -461,7 +461,7 @@ TEST(IniFile, OfTwoProgramsCheckingAMarkUnderTheLockOneSetsIt)
     TempFolder folder;
     const auto path = folder.write("Station.ini", "[Settings]\nClearADVList=01.03.2026\n");
     IniLockChild other(path, [](TIniFile& ini) { ini.WriteString("Settings", "Phone", "1"); });
-    const auto office = [&](ChildTalk&) {
+    const auto office = [&] {
         TIniFile ini(path);
         bool set = false;
         ini.LockedUpdate([&] {
@@ -471,12 +471,7 @@ TEST(IniFile, OfTwoProgramsCheckingAMarkUnderTheLockOneSetsIt)
         });
         return std::string(set ? "set" : "found set");
     };
-    TalkingChild first(office);
-    TalkingChild second(office);
-    ASSERT_TRUE(other.AwaitWaiting(2));
-    EXPECT_EQ(other.Release(), "changed");
-    EXPECT_EQ((std::multiset<std::string>{first.Finish(), second.Finish()}),
-              (std::multiset<std::string>{"set", "found set"}));
+    EXPECT_EQ(other.LetGoWhileTwoWait(office), (std::multiset<std::string>{"set", "found set"}));
     EXPECT_EQ(ReadWholeFile(path), "[Settings]\nClearADVList=02.03.2026\nPhone=1\n");
 }
 

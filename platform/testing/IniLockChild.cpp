@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 IniLockChild::IniLockChild(const std::filesystem::path& ini,
                            const std::function<void(TIniFile&)>& change)
@@ -22,6 +23,37 @@ IniLockChild::IniLockChild(const std::filesystem::path& ini,
     if (child_.Hear() != 'h')
         throw std::runtime_error("the child did not take the lock of " + ini.string() + ": " +
                                  child_.Finish());
+}
+
+std::string IniLockChild::LetGoWhileWaiting(const std::function<void()>& step)
+{
+    bool waited = false;
+    std::string released;
+    std::thread letGo([&] {
+        waited = AwaitWaiting(1);
+        released = Release();
+    });
+    try {
+        step();
+    } catch (...) {
+        letGo.join();
+        throw;
+    }
+    letGo.join();
+    return waited ? released : "the step did not wait for the lock";
+}
+
+std::multiset<std::string> IniLockChild::LetGoWhileTwoWait(const std::function<std::string()>& work)
+{
+    const auto run = [&](ChildTalk&) { return work(); };
+    TalkingChild first(run);
+    TalkingChild second(run);
+    const bool waited = AwaitWaiting(2);
+    const std::string released = Release();
+    std::multiset<std::string> answers{first.Finish(), second.Finish()};
+    if (!waited || released != "changed")
+        answers.insert("not both waiting for the lock: " + released);
+    return answers;
 }
 
 bool IniLockChild::AwaitWaiting(int count)

@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/rtl/IniFile.h"
@@ -118,10 +117,7 @@ TEST_F(MixShapesTest, ATypeAnotherWorkplacePointsElsewhereMeanwhileStaysThere)
         SetTypeMixShapeName(5, "Soft");
         IniLockChild other(folder.file("Mixes.Ini"),
                            [](TIniFile& ini) { ini.WriteString("Types", "Type_0", "Hard"); });
-        std::thread change(c.change);
-        EXPECT_TRUE(other.AwaitWaiting());
-        EXPECT_EQ(other.Release(), "changed");
-        change.join();
+        EXPECT_EQ(other.LetGoWhileWaiting(c.change), "changed");
         EXPECT_EQ(GetTypeMixShapeName(0), "Hard");
         EXPECT_EQ(GetTypeMixShapeName(5), c.followed);
     }

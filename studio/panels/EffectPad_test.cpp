@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "platform/rtl/IniFile.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/IniLockChild.h"
@@ -174,10 +172,7 @@ TEST_F(EffectPadTest, TheOlderDepthMovedByAnotherStudioMeanwhileIsNotMovedAgain)
         ini.DeleteKey("Settings", "DefaultMuteEffect");
         ini.WriteString("Effects", "Mute", "60");
     });
-    std::thread read([&] { pad.ReadSettings(); });
-    EXPECT_TRUE(other.AwaitWaiting());
-    EXPECT_EQ(other.Release(), "changed");
-    read.join();
+    EXPECT_EQ(other.LetGoWhileWaiting([&] { pad.ReadSettings(); }), "changed");
     EXPECT_EQ(pad.Mute, 60);
     EXPECT_EQ(TIniFile(ZMIni.IniFileName).ReadString("Effects", "Mute", ""), "60");
 }
