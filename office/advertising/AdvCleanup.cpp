@@ -32,15 +32,24 @@ void Show(const TCleanupProgress& progress, const std::string& text, int percent
 
 bool AlreadyCleared(TDateTime today)
 {
+    struct TIniClose {
+        ~TIniClose() { CloseStationIni(); }
+    } close;
     OpenStationIni();
-    bool cleared = false;
-    if (ZMIni.StationIni) {
-        cleared = std::floor(ZMIni.StationIni->ReadDate("Settings", "ClearADVList", 0)) ==
-                  std::floor(today);
-        if (!cleared)
-            ZMIni.StationIni->WriteDate("Settings", "ClearADVList", std::floor(today));
-    }
-    CloseStationIni();
+    TIniFile& ini = *ZMIni.StationIni;
+    const auto marked = [&] {
+        return std::floor(ini.ReadDate("Settings", "ClearADVList", 0)) == std::floor(today);
+    };
+    // Today's mark is read as any reader does; setting it is checked again and done as one step
+    // under the ini's lock: of two offices opening the manager at once, one runs the clean-up
+    // and the other finds the day's mark.
+    bool cleared = marked();
+    if (!cleared)
+        ini.LockedUpdate([&] {
+            cleared = marked();
+            if (!cleared)
+                ini.WriteDate("Settings", "ClearADVList", std::floor(today));
+        });
     return cleared;
 }
 

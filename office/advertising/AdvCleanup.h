@@ -31,7 +31,8 @@ struct TDailyCleanupResult {
 // text; without one the built-in texts are shown.
 using TCleanupTexts = std::function<std::string(std::string_view key, std::string_view builtIn)>;
 // Runs the daily clean-up unless the station ini's "Settings"/"ClearADVList" holds today; the
-// date is written first, so a failing clean-up is not repeated that day.
+// date is checked and written first, as one step under the ini's lock, so a failing clean-up is
+// not repeated that day and of offices starting at once only one runs it.
 TDailyCleanupResult ClearOldBlocks(const std::string& advFolder, TDateTime today,
                                    const TCleanupProgress& progress,
                                    const TCleanupTexts& texts = {});

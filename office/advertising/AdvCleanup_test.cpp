@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "office/advertising/AdvTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/IniLockChild.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
@@ -40,8 +42,32 @@ TEST_F(AdvCleanupTest, PastPlacementsGoToTheArchiveOnceADay)
     EXPECT_EQ(AdvTestStation::Rows(kAdvStoreTable, "FName"),
               (std::vector<std::vector<SqlValue>>{{std::string("A")}}));
     AdvTestStation::AddPlacement(kAdvBlockTable, "D", today - 3, 1, 2026);
+    // Finding the day's mark is reading: it takes no lock (here one that cannot be taken).
+    const fs::path lock = ZMIni.IniFileName + ".lock";
+    fs::remove(lock);
+    fs::create_directory(lock);
     EXPECT_EQ(ClearOldBlocks(station.AdvFolder(), today, {}).Outcome, TDailyCleanup::Skipped);
     EXPECT_EQ(Count(kAdvBlockTable), 3u) << "a second opening the same day moves nothing";
+}
+
+// Two offices, real second processes, open the advertising manager on the same day at once,
+// both waiting for the station ini's lock while a third program writes the ini: exactly one of
+// them runs the daily clean-up, the other finds the day's mark, and the past placement is
+// archived once.
+TEST_F(AdvCleanupTest, OfTwoOfficesOpeningTheManagerAtOnceOneRunsTheDailyCleanup)
+{
+    const TDateTime today = station.Today();
+    AdvTestStation::AddPlacement(kAdvBlockTable, "A", today - 1, 1, 2026);
+    IniLockChild other(ZMIni.IniFileName,
+                       [](TIniFile& ini) { ini.WriteString("Settings", "Phone", "1"); });
+    const auto office = [&] {
+        const TDailyCleanup outcome = ClearOldBlocks(station.AdvFolder(), today, {}).Outcome;
+        return std::string(outcome == TDailyCleanup::Skipped ? "skipped" : "ran");
+    };
+    EXPECT_EQ(other.LetGoWhileTwoWait(office), (std::multiset<std::string>{"ran", "skipped"}));
+    EXPECT_EQ(AdvTestStation::Rows(kAdvStoreTable, "FName"),
+              (std::vector<std::vector<SqlValue>>{{std::string("A")}}));
+    EXPECT_EQ(TIniFile(ZMIni.IniFileName).ReadString("Settings", "Phone", ""), "1");
 }
 
 TEST_F(AdvCleanupTest, ProgressStepsShowTheWindowsTextsByKey)

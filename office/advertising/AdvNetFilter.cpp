@@ -25,6 +25,15 @@ bool IsColorKey(const std::string& key, int32_t& color)
     return ec == std::errc() && ptr == end;
 }
 
+// Replaces the template's section by the filter.
+void PutNetFilter(TIniFile& file, const std::string& name, const TNetFilter& filter)
+{
+    file.EraseSection(name);
+    file.WriteInteger(name, kHours, static_cast<int>(filter.Hours & TNetFilter::AllHours));
+    for (int32_t color : filter.HiddenColors)
+        file.WriteBool(name, std::to_string(color), false);
+}
+
 }  // namespace
 
 bool TNetFilter::HourShown(int hour) const
@@ -78,10 +87,7 @@ void WriteNetFilterTemplate(const std::filesystem::path& ini, const std::string&
     TIniFile file(ini);
     // One file replacement for the whole section, so a failed write leaves the old one.
     file.BeginUpdate();
-    file.EraseSection(name);
-    file.WriteInteger(name, kHours, static_cast<int>(filter.Hours & TNetFilter::AllHours));
-    for (int32_t color : filter.HiddenColors)
-        file.WriteBool(name, std::to_string(color), false);
+    PutNetFilter(file, name, filter);
     file.EndUpdate();
 }
 
@@ -93,10 +99,16 @@ std::string CreateNetFilterTemplate(const std::filesystem::path& ini, const std:
     // A section name ends at "]" and lives on one line: such a name could not be read back.
     if (name.find_first_of("[]\r\n") != std::string::npos || name != Trim(name))
         return "Имя шаблона не может содержать скобки [ ], переводы строк и пробелы по краям";
-    if (TIniFile(ini).SectionExists(name))
-        return "Такой шаблон уже существует";
-    WriteNetFilterTemplate(ini, name, filter);
-    return {};
+    TIniFile file(ini);
+    bool taken = false;
+    // Checked and written as one step under the file's lock: a template of that name another
+    // office creates meanwhile is told as taken, never overwritten.
+    file.LockedUpdate([&] {
+        taken = file.SectionExists(name);
+        if (!taken)
+            PutNetFilter(file, name, filter);
+    });
+    return taken ? "Такой шаблон уже существует" : std::string();
 }
 
 void DeleteNetFilterTemplate(const std::filesystem::path& ini, const std::string& name)

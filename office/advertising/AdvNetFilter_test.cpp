@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/IniLockChild.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -78,6 +79,22 @@ TEST(NetFilter, CreatingRefusesTakenAndUnreadableNamesAndWritesNothing)
         EXPECT_NE(CreateNetFilterTemplate(ini, bad, TNetFilter{}), "") << bad;
     EXPECT_EQ(CreateNetFilterTemplate(ini, "", TNetFilter{}), "");
     EXPECT_EQ(NetFilterTemplates(ini), (std::vector<std::string>{"Day"}));
+}
+
+// Another office, a real second process, creates a template "Day" while this one's creation of
+// a template of that name waits for the file's lock: this one is told the name is taken, and the
+// other office's template stays as it wrote it.
+TEST(NetFilter, ATemplateAnotherOfficeCreatesMeanwhileIsToldTakenNotOverwritten)
+{
+    TempFolder folder;
+    const auto ini = folder.file("Mediaplan.ini");
+    IniLockChild other(ini, [](TIniFile& file) { file.WriteInteger("Day", "Hours", 7); });
+    std::string told;
+    EXPECT_EQ(
+        other.LetGoWhileWaiting([&] { told = CreateNetFilterTemplate(ini, "Day", TNetFilter{}); }),
+        "changed");
+    EXPECT_EQ(told, "Такой шаблон уже существует");
+    EXPECT_EQ(TIniFile(ini).ReadSectionValues("Day"), (std::vector<std::string>{"Hours=7"}));
 }
 
 TEST(NetFilter, SavingRewritesTheSectionAndDeletingRemovesIt)

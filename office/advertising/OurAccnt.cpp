@@ -52,19 +52,17 @@ TRequisitesStore StoreOurRequisites(const std::array<std::string, RequisiteCount
 {
     TRequisitesStore result;
     try {
-        if (ReadRequisites() != shown) {
-            result.Changed = true;
-            result.Problem =
-                "Реквизиты изменены на другом рабочем месте, пока окно было открыто. Ничего не "
-                "записано. Показаны записанные реквизиты: проверьте их и внесите изменения снова.";
-            return result;
-        }
         TRequisites requisites;
         for (size_t i = 0; i < texts.size(); ++i) {
             const TRequisiteField& field = RequisiteFields()[i];
             requisites.*field.Field = CharLeft(Trim(texts[i]), field.Stored);
         }
-        WriteRequisites(requisites);
+        if (!ReplaceRequisites(shown, requisites)) {
+            result.Changed = true;
+            result.Problem =
+                "Реквизиты изменены на другом рабочем месте, пока окно было открыто. Ничего не "
+                "записано. Показаны записанные реквизиты: проверьте их и внесите изменения снова.";
+        }
     } catch (const std::exception& failure) {
         result.Problem = "Реквизиты не записаны: " + FailureText(failure);
     }

@@ -42,8 +42,8 @@ struct TRequisitesStore {
     bool Changed = false;  // another office stored requisites since the dialog showed them
 };
 // Stores the texts (in the order of RequisiteFields) trimmed and cut to their stored lengths
-// into the station ini, when it still holds `shown`, the requisites the dialog showed; only
-// the requisites' keys are written.
+// into the station ini, when it still holds `shown`, the requisites the dialog showed (checked
+// and written as one step under the ini's lock); only the requisites' keys are written.
 TRequisitesStore StoreOurRequisites(const std::array<std::string, RequisiteCount>& texts,
                                     const TRequisites& shown);
 

@@ -11,6 +11,7 @@
 #include "office/advertising/AdvClients.h"
 #include "office/advertising/AdvTestStation.h"
 #include "platform/testing/ChildProcess.h"
+#include "platform/testing/IniLockChild.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
@@ -126,6 +127,28 @@ TEST_F(OurAccntTest, RequisitesAnotherOfficeStoredAreShownAndNeverOverwritten)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(ReadRequisites().Name, "Радио Река");
     EXPECT_EQ(ReadRequisites().OKPO, "12345678");
+}
+
+// Another office, a real second process, stores the phone while this office's save of the
+// requisites waits for the station ini's lock: the save checks the requisites once it has the
+// lock, so it refuses, writes nothing, and the other office's phone stays.
+TEST_F(OurAccntTest, RequisitesAnotherOfficeStoresWhileASaveWaitsAreNeverOverwritten)
+{
+    WriteRequisites({.Name = "Радио", .Phone = "044 111"});
+    const TRequisites shown = ReadRequisites();
+    std::array<std::string, RequisiteCount> texts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const TRequisiteField& field = RequisiteFields()[i];
+        texts[i] = field.Key == std::string("OKPO") ? "12345678" : shown.*field.Field;
+    }
+    IniLockChild other(ZMIni.IniFileName,
+                       [](TIniFile& ini) { ini.WriteString("Settings", "Phone", "044 222"); });
+    TRequisitesStore stored;
+    EXPECT_EQ(other.LetGoWhileWaiting([&] { stored = StoreOurRequisites(texts, shown); }),
+              "changed");
+    EXPECT_TRUE(stored.Changed);
+    EXPECT_EQ(ReadRequisites().Phone, "044 222");
+    EXPECT_EQ(ReadRequisites().OKPO, "") << "nothing written";
 }
 
 // Requisites longer than their fields take (a 20-digit ОКПО in a field of 16, a bank code of 12

@@ -701,18 +701,32 @@ void ClearStory(int days)
     });
 }
 
-void ClrOldList()
+bool ClrOldList()
 {
     const int64_t today = Day(Date());
-    OpenStationIni();
-    TIniFile& ini = *ZMIni.StationIni;
-    const int64_t last = Day(ini.ReadDate(ZMIni.SettingsSection, "ClearPlayList", 0));
-    if (last >= today) {
-        CloseStationIni();
-        return;
+    bool due = false;
+    {
+        struct TIniClose {
+            ~TIniClose() { CloseStationIni(); }
+        } close;
+        OpenStationIni();
+        TIniFile& ini = *ZMIni.StationIni;
+        const auto unmarked = [&] {
+            return Day(ini.ReadDate(ZMIni.SettingsSection, "ClearPlayList", 0)) < today;
+        };
+        // Today's mark is read as any reader does; setting it is checked again and done as one
+        // step under the ini's lock: of two offices opening the playlists at once, one clears
+        // them and the other finds the day's mark.
+        if (unmarked())
+            ini.LockedUpdate([&] {
+                due = unmarked();
+                if (due)
+                    ini.WriteDate(ZMIni.SettingsSection, "ClearPlayList",
+                                  static_cast<TDateTime>(today));
+            });
     }
-    ini.WriteDate(ZMIni.SettingsSection, "ClearPlayList", static_cast<TDateTime>(today));
-    CloseStationIni();
+    if (!due)
+        return false;
     const size_t fPlayDate = DateField(kPlayListTable);
     DeleteRows(kPlayListTable, [&](const paradox::TableSnapshot& s, size_t id) {
         return s.Get(id, fPlayDate).asInteger() < today - 1;
@@ -723,6 +737,7 @@ void ClrOldList()
     DeleteRows(kWeekAirTable, [&](const paradox::TableSnapshot& s, size_t id) {
         return s.Get(id, fDay).asInteger() == 7 && s.Get(id, fWeekDate).asInteger() < today - 2;
     });
+    return true;
 }
 
 void DropUsedSongs(TDateTime date)

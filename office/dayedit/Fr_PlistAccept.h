@@ -65,9 +65,10 @@ void MoveWorkingDay(TDateTime from, TDateTime to);
 
 // Deletes the History rows older than `days` days before today.
 void ClearStory(int days);
-// Once a calendar day (the station ini remembers it): deletes the accepted days before
-// yesterday and the dated week rows before the day before yesterday.
-void ClrOldList();
+// Once a calendar day (the station ini remembers it, checked and set as one step under its
+// lock): deletes the accepted days before yesterday and the dated week rows before the day
+// before yesterday. True when it did, false when it had been done that day.
+bool ClrOldList();
 // Forgets the play memory of the songs of an accepted day whose last play was that day (or
 // for an ordinary day any later day).
 void DropUsedSongs(TDateTime date);

@@ -13,6 +13,8 @@
 #include "platform/db/paradox/CrashingFiles.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlSession.h"
+#include "platform/testing/IniLockChild.h"
+#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -157,6 +159,29 @@ TEST_F(AcceptTest, ADayAcceptedElsewhereMeanwhileIsNotOverwrittenUnasked)
     options.ExpectedFingerprint = DayFingerprint(*table->Snapshot(), TDayRowCodec(table->Fields()), static_cast<int64_t>(kDay));
     EXPECT_EQ(AcceptWorkingDay(options).Result, TAcceptResult::Accepted);
     EXPECT_EQ(DayEditStation::DayRows(kPlayListTable, kDay), kNewDay);
+}
+
+// Two offices, real second processes, open the playlists on the same day at once, both waiting
+// for the station ini's lock while a third program writes the ini: exactly one of them clears
+// the old accepted days, the other finds the day's mark.
+TEST_F(AcceptTest, OfTwoOfficesOpeningThePlaylistsAtOnceOneClearsTheOldDays)
+{
+    struct TStationIni {
+        explicit TStationIni(const std::filesystem::path& file)
+        {
+            ZMIni.IniFileName = file.string();
+            ZMIni.SettingsSection = "Settings";
+        }
+        ~TStationIni() { ZMIni = TZMIni{}; }
+    } stationIni(station->home.path() / "Station.ini");
+    DayEditStation::AddHour(kPlayListTable, kDay - 5, 1, {{"\\OLD.MP3", "X"}});
+    ASSERT_FALSE(DayEditStation::DayRows(kPlayListTable, kDay - 5).empty());
+    IniLockChild other(ZMIni.IniFileName,
+                       [](TIniFile& ini) { ini.WriteString("Settings", "Phone", "1"); });
+    const auto office = [] { return std::string(ClrOldList() ? "cleared" : "found cleared"); };
+    EXPECT_EQ(other.LetGoWhileTwoWait(office),
+              (std::multiset<std::string>{"cleared", "found cleared"}));
+    EXPECT_TRUE(DayEditStation::DayRows(kPlayListTable, kDay - 5).empty());
 }
 
 TEST_F(AcceptTest, UnfilledPositionsAndShortHours)

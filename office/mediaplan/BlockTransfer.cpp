@@ -72,6 +72,21 @@ void AppendReport(const std::filesystem::path& file, const std::vector<std::stri
     out << line << "\n";
 }
 
+// The reasons given before, the latest first; the default one when none was.
+std::vector<std::string> ReadMotives(TIniFile& ini)
+{
+    std::vector<std::string> motives;
+    for (int i = 0; i < MotiveCount; ++i) {
+        const std::string reason = ini.ReadString(MotiveSection, "Motive" + std::to_string(i), "");
+        if (reason.empty())
+            break;
+        motives.push_back(reason);
+    }
+    if (motives.empty())
+        motives.push_back(DefaultReason);
+    return motives;
+}
+
 }  // namespace
 
 TAllocateSettings ReadAllocateSettings()
@@ -92,14 +107,7 @@ TAllocateSettings ReadAllocateSettings()
     s.Respons = ini.ReadString(AllocateSection, "Respons", "");
     s.Notice = ini.ReadString(AllocateSection, "Notice",
                               (DataBaseIniFile().parent_path() / "Notice").string());
-    for (int i = 0; i < MotiveCount; ++i) {
-        const std::string reason = ini.ReadString(MotiveSection, "Motive" + std::to_string(i), "");
-        if (reason.empty())
-            break;
-        s.Motives.push_back(reason);
-    }
-    if (s.Motives.empty())
-        s.Motives.push_back(DefaultReason);
+    s.Motives = ReadMotives(ini);
     return s;
 }
 
@@ -379,27 +387,32 @@ void TBlockTransfer::WriteParm(const TAllocateRun& run) const
 {
     TIniFile ini(DataBaseIniFile());
     const TAllocateSettings& s = run.Settings;
-    ini.WriteInteger(AllocateSection, "DayShift",
-                     std::max(1, static_cast<int>(std::floor(run.EndDate) - sourceDate_)));
-    ini.WriteInteger(AllocateSection, "DeltaHour", s.DeltaHour);
-    ini.WriteBool(AllocateSection, "CheckMin", s.CheckMin);
-    ini.WriteBool(AllocateSection, "Color", s.Color);
-    ini.WriteBool(AllocateSection, "Mode", s.Mode);
-    ini.WriteBool(AllocateSection, "Client", s.Client);
-    ini.WriteBool(AllocateSection, "ResetPos", s.ResetPos);
-    ini.WriteString(AllocateSection, "Respons", s.Respons);
-    ini.WriteString(AllocateSection, "Notice", s.Notice);
-    ini.EraseSection(MotiveSection);
-    const std::string reason = Trim(run.Reason);
-    ini.WriteString(MotiveSection, "Motive0", reason);
-    int key = 1;
-    for (const std::string& other : s.Motives) {
-        if (key >= MotiveCount)
-            break;
-        if (AnsiUpperCase(other) == AnsiUpperCase(reason))
-            continue;
-        ini.WriteString(MotiveSection, "Motive" + std::to_string(key++), other);
-    }
+    // One step under the file's lock: the reasons are listed as the file holds them then, so one
+    // another office gave meanwhile stays in the list.
+    ini.LockedUpdate([&] {
+        ini.WriteInteger(AllocateSection, "DayShift",
+                         std::max(1, static_cast<int>(std::floor(run.EndDate) - sourceDate_)));
+        ini.WriteInteger(AllocateSection, "DeltaHour", s.DeltaHour);
+        ini.WriteBool(AllocateSection, "CheckMin", s.CheckMin);
+        ini.WriteBool(AllocateSection, "Color", s.Color);
+        ini.WriteBool(AllocateSection, "Mode", s.Mode);
+        ini.WriteBool(AllocateSection, "Client", s.Client);
+        ini.WriteBool(AllocateSection, "ResetPos", s.ResetPos);
+        ini.WriteString(AllocateSection, "Respons", s.Respons);
+        ini.WriteString(AllocateSection, "Notice", s.Notice);
+        const std::vector<std::string> motives = ReadMotives(ini);
+        ini.EraseSection(MotiveSection);
+        const std::string reason = Trim(run.Reason);
+        ini.WriteString(MotiveSection, "Motive0", reason);
+        int key = 1;
+        for (const std::string& other : motives) {
+            if (key >= MotiveCount)
+                break;
+            if (AnsiUpperCase(other) == AnsiUpperCase(reason))
+                continue;
+            ini.WriteString(MotiveSection, "Motive" + std::to_string(key++), other);
+        }
+    });
 }
 
 bool TBlockTransfer::ClearFolder(const std::filesystem::path& folder) const

@@ -11,6 +11,7 @@
 #include "office/mediaplan/F_AdvAllocate.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/IniLockChild.h"
 #include "shared/station/TablePaths.h"
 
 namespace {
@@ -213,6 +214,25 @@ TEST_F(BlockTransferTest, ATestRunChangesNothingButKeepsTheSettings)
     EXPECT_EQ(transfer.Analysis.front(), "=== Режим теста ===");
     EXPECT_EQ(transfer.Analysis.back(), "=== Тест завершен ===");
     EXPECT_EQ(TIniFile(DataBaseIniFile()).ReadInteger("Allocate", "DayShift", 0), 2);
+}
+
+// Another office, a real second process, stores a transfer reason of its own while this one's
+// run waits to store its settings: the list of reasons keeps the other office's after this
+// one's.
+TEST_F(BlockTransferTest, AReasonAnotherOfficeGaveMeanwhileStaysInTheList)
+{
+    TBlockTransfer transfer(plan, row1040, 0);
+    TAllocateRun run = Run(transfer, dhSameTime, true);
+    run.EndDate = transfer.SourceDate() + 2;
+    run.Reason = "Из-за аварии";
+    IniLockChild other(DataBaseIniFile(), [](TIniFile& ini) {
+        ini.WriteString("Motive", "Motive0", "Из-за погоды");
+        ini.WriteString("Motive", "Motive1", "По техническим причинам");
+    });
+    EXPECT_EQ(other.LetGoWhileWaiting([&] { transfer.TestRun(run); }), "changed");
+    EXPECT_EQ(TIniFile(DataBaseIniFile()).ReadSectionValues("Motive"),
+              (std::vector<std::string>{"Motive0=Из-за аварии", "Motive1=Из-за погоды",
+                                        "Motive2=По техническим причинам"}));
 }
 
 TEST_F(BlockTransferTest, TheDialogTestsThenMovesAndCloses)

@@ -81,16 +81,28 @@ std::vector<std::string> TGridFilters::LoadShapeFilters() const
 
 std::string TGridFilters::NewShapeFilter(const std::string& name)
 {
-    if (TIniFile(TemplateFile).SectionExists(name))
-        return "Такой шаблон уже существует";
-    WriteShapeFilters(name);
-    return {};
+    TIniFile ini(TemplateFile);
+    bool taken = false;
+    // Checked and written as one step under the file's lock: a template of that name another
+    // office creates meanwhile is told as taken, never overwritten.
+    ini.LockedUpdate([&] {
+        taken = ini.SectionExists(name);
+        if (!taken)
+            PutShapeFilter(ini, name);
+    });
+    return taken ? "Такой шаблон уже существует" : std::string();
 }
 
 void TGridFilters::WriteShapeFilters(const std::string& name)
 {
     TIniFile ini(TemplateFile);
     ini.BeginUpdate();
+    PutShapeFilter(ini, name);
+    ini.EndUpdate();
+}
+
+void TGridFilters::PutShapeFilter(TIniFile& ini, const std::string& name) const
+{
     ini.EraseSection(name);
     int hours = 0;
     for (bool shown : HourShown)
@@ -99,7 +111,6 @@ void TGridFilters::WriteShapeFilters(const std::string& name)
     for (size_t i = 0; i < Colors.size(); ++i)
         if (!ColorShown[i])
             ini.WriteBool(name, std::to_string(Colors[i]), false);
-    ini.EndUpdate();
 }
 
 void TGridFilters::DeleteShapeFilter(const std::string& name)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class TIniFile;
+
 class TGridFilters {
 public:
     std::vector<int32_t> Colors;  // distinct, from high to low
@@ -44,6 +46,10 @@ public:
     void DeleteShapeFilter(const std::string& name);
     // Takes the hours and colours of a template; colours it does not name are shown.
     void UseShapeFilter(const std::string& name);
+
+private:
+    // Replaces the template's section by the current filters.
+    void PutShapeFilter(TIniFile& ini, const std::string& name) const;
 };
 
 // The template files: "Mediaplan.ini" (shared with the advertising plans) for an

@@ -9,6 +9,7 @@
 #include "office/minilists/GridFilterPanel.h"
 #include "office/minilists/MinilistTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/IniLockChild.h"
 
 namespace {
 
@@ -86,6 +87,22 @@ TEST(GridFilters, TemplatesKeepHoursAndHiddenColours)
 
     f.DeleteShapeFilter("Утро");
     EXPECT_EQ(f.LoadShapeFilters(), (std::vector<std::string>{"Все"}));
+}
+
+// Another office, a real second process, creates a template "Утро" while this one's creation of
+// a template of that name waits for the file's lock: this one is told the name is taken, and the
+// other office's template stays as it wrote it.
+TEST(GridFilters, ATemplateAnotherOfficeCreatesMeanwhileIsToldTakenNotOverwritten)
+{
+    MinilistTestStation station;
+    TGridFilters f = Filters(station, {0xFF0000, 0xFF});
+    f.ColorShown = {true, false};
+    IniLockChild other(f.TemplateFile, [](TIniFile& ini) { ini.WriteInteger("Утро", "Hours", 7); });
+    std::string told;
+    EXPECT_EQ(other.LetGoWhileWaiting([&] { told = f.NewShapeFilter("Утро"); }), "changed");
+    EXPECT_EQ(told, "Такой шаблон уже существует");
+    EXPECT_EQ(TIniFile(f.TemplateFile).ReadSectionValues("Утро"),
+              (std::vector<std::string>{"Hours=7"}));
 }
 
 TEST(GridFilters, ColoursComeFromTheTimeGridOrTheAdvertisingGrid)

@@ -256,29 +256,39 @@ TSettingsSave SaveSettings(const TOfficeSettings& edited, const TOfficeSettings&
     } close;
     OpenStationIni();
     TIniFile& ini = *ZMIni.StationIni;
-    // A first run writes the whole record: the section tells the next start it was set up.
-    const bool whole = !ini.SectionExists("Settings");
-    const TOfficeSettings station = ReadSettingsRecord(ini);
     const TOfficeSettings asShown = SettingsAsShown(shown);
-    std::vector<const TSettingKey*> written;
-    for (const TSettingKey& key : SettingKeys()) {
-        const std::string mine = KeyText(key, edited);
-        if (!whole && mine == KeyText(key, asShown))
-            continue;
-        const std::string now = KeyText(key, station);
-        if (!whole && now != KeyText(key, shown) && now != mine)
-            result.Conflicts.push_back(key.Key);
-        written.push_back(&key);
-    }
-    if (!result.Conflicts.empty()) {
-        result.Station = station;
+    const auto changed = [&](const TSettingKey& key) {
+        return KeyText(key, edited) != KeyText(key, asShown);
+    };
+    // A save that changed nothing writes nothing and takes no lock, as a reader.
+    result.Stored = ini.SectionExists("Settings") &&
+                    std::none_of(SettingKeys().begin(), SettingKeys().end(), changed);
+    if (result.Stored)
         return result;
-    }
-    ini.BeginUpdate();
-    for (const TSettingKey* key : written)
-        ini.WriteString(key->Section, key->Key, KeyText(*key, edited));
-    ini.EndUpdate();
-    result.Stored = true;
+    // The check and the write are one step under the ini's lock: another office's save comes
+    // before the check, and is seen, or after the write, never in between.
+    ini.LockedUpdate([&] {
+        // A first run writes the whole record: the section tells the next start it was set up.
+        const bool whole = !ini.SectionExists("Settings");
+        const TOfficeSettings station = ReadSettingsRecord(ini);
+        std::vector<const TSettingKey*> written;
+        for (const TSettingKey& key : SettingKeys()) {
+            const std::string mine = KeyText(key, edited);
+            if (!whole && !changed(key))
+                continue;
+            const std::string now = KeyText(key, station);
+            if (!whole && now != KeyText(key, shown) && now != mine)
+                result.Conflicts.push_back(key.Key);
+            written.push_back(&key);
+        }
+        if (!result.Conflicts.empty()) {
+            result.Station = station;
+            return;
+        }
+        for (const TSettingKey* key : written)
+            ini.WriteString(key->Section, key->Key, KeyText(*key, edited));
+    });
+    result.Stored = result.Conflicts.empty();
     return result;
 }
 
@@ -322,13 +332,25 @@ std::string ReadSettingsPassword()
     return password;
 }
 
-void ReplaceStoredPassword(bool startPassword, const std::string& hash)
+void ReplaceStoredPassword(bool startPassword, const std::string& replaced, const std::string& hash)
 {
-    std::string& field = startPassword ? OfficeSettings.AccRun : OfficeSettings.Password;
-    field = hash;
+    struct TIniClose {
+        ~TIniClose() { CloseStationIni(); }
+    } close;
     OpenStationIni();
-    ZMIni.StationIni->WriteString("Office", startPassword ? "AccRun" : "Password", hash);
-    CloseStationIni();
+    TIniFile& ini = *ZMIni.StationIni;
+    const char* key = startPassword ? "AccRun" : "Password";
+    // Checked and written as one step under the ini's lock: a password another office set
+    // after this one read the old one stays, never replaced by the old one's hash.
+    std::string stored;
+    ini.LockedUpdate([&] {
+        stored = StoredPassword(ini, key);
+        if (stored != replaced)
+            return;
+        ini.WriteString("Office", key, hash);
+        stored = hash;
+    });
+    (startPassword ? OfficeSettings.AccRun : OfficeSettings.Password) = stored;
 }
 
 // ---------------------------------------------------------------------------------------

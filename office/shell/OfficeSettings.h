@@ -113,9 +113,11 @@ void WriteLastArchiveDate();
 // The settings password as the station ini holds it now (stored form; empty: none): another
 // office may have set or changed it since this one started.
 std::string ReadSettingsPassword();
-// After an older scrambled password was typed right: its hash replaces it in the record and
-// in the ini. `startPassword` picks AccRun, otherwise Password.
-void ReplaceStoredPassword(bool startPassword, const std::string& hash);
+// After an older scrambled password, `replaced` as stored, was typed right: its hash replaces it
+// in the ini and the record, unless the ini holds another password by then (another office set
+// it): that one stays, and the record takes it. `startPassword` picks AccRun, otherwise Password.
+void ReplaceStoredPassword(bool startPassword, const std::string& replaced,
+                           const std::string& hash);
 
 // ---------------------------------------------------------------------------------------
 // The settings window

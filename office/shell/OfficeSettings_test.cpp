@@ -18,6 +18,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/testing/ChildProcess.h"
+#include "platform/testing/IniLockChild.h"
 #include "shared/Engine.h"
 #include "shared/ShippedLanguage.h"
 #include "shared/ZMPassword.h"
@@ -139,7 +140,7 @@ TEST_F(SettingsTest, AnOlderScrambledPasswordIsReplacedByItsHash)
     station.WriteStationIni("Demo.ini", true, "[Office]\nAccRun=" + ScrambleText("old") + "\n");
     ASSERT_TRUE(LoadSettings());
     EXPECT_TRUE(CheckPassword("old", OfficeSettings.AccRun).needsRehash);
-    ReplaceStoredPassword(true, HashPassword("old", 10));
+    ReplaceStoredPassword(true, OfficeSettings.AccRun, HashPassword("old", 10));
     EXPECT_TRUE(IsPasswordHash(IniValue("Office", "AccRun")));
     EXPECT_TRUE(CheckPassword("old", OfficeSettings.AccRun).matches);
 }
@@ -282,6 +283,53 @@ TEST_F(SettingsTest, ARefusedSettingIsNeverWrittenBackByALaterSaveOfAnother)
         EXPECT_EQ(IniValue("Office", c.key), c.others);
         EXPECT_EQ(IniValue("Office", "ExportBTN"), "1");
         EXPECT_EQ(IniValue("Office", "NoUpdate"), "1");
+    }
+}
+
+// Another office, a real second process, stores a key of the station ini while this office's
+// write that depends on that key waits for the ini's lock: the settings window's save of a
+// sample rate changed here too, and the hash that replaces an older scrambled settings password
+// typed right. This office checks the key once it has the lock, so it finds the other office's
+// value and keeps it, never writing over it unasked.
+TEST_F(SettingsTest, AKeyAnotherOfficeStoresWhileAWriteWaitsIsCheckedNotOverwritten)
+{
+    const std::string scrambled = ScrambleText("old");
+    const std::string pw2 = HashPassword("pw2", 10);
+    const struct {
+        const char* key;
+        std::string others;                  // as the other office stores it
+        std::function<std::string()> write;  // what this office's write met
+        const char* met;
+    } cases[] = {
+        {"Bitrate", "48000",
+         [] {
+             const TOfficeSettings shown = ReadStationSettings();
+             TOfficeSettings edited = shown;
+             edited.Bitrate = 32000;
+             const TSettingsSave saved = SaveSettings(edited, shown);
+             std::string met = saved.Stored ? "stored" : "refused:";
+             for (const std::string& key : saved.Conflicts)
+                 met += " " + key + " " + std::to_string(saved.Station.Bitrate);
+             return met;
+         },
+         "refused: Bitrate 48000"},
+        {"Password", pw2,
+         [&] {
+             ReplaceStoredPassword(false, scrambled, HashPassword("old", 10));
+             return std::string(OfficeSettings.Password == pw2 ? "kept" : "replaced");
+         },
+         "kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        station.WriteStationIni("Demo.ini", true, "[Office]\nPassword=" + scrambled + "\n");
+        ASSERT_TRUE(LoadSettings());
+        IniLockChild other(station.Path("Demo.ini"),
+                           [&](TIniFile& ini) { ini.WriteString("Office", c.key, c.others); });
+        std::string met;
+        EXPECT_EQ(other.LetGoWhileWaiting([&] { met = c.write(); }), "changed");
+        EXPECT_EQ(met, c.met);
+        EXPECT_EQ(IniValue("Office", c.key), c.others);
     }
 }
 

@@ -70,6 +70,23 @@ std::string StationIniFile(TIniFile& ini, const std::string& name)
     return file.empty() ? name + ".ini" : file;
 }
 
+// What an edit of the station list found in the product ini as it stands, under its lock:
+// another office may have changed the list since this one read it.
+enum class TListEdit { Done, Gone, Taken };
+
+// Tells why the edit was not made and reads the list again, as the product ini holds it now.
+void TellListChanged(TListEdit found, const std::string& name)
+{
+    if (found == TListEdit::Taken)
+        RefuseName(name);
+    else
+        DataBaseMessage("Радиостанция \"" + name +
+                            "\" переименована или удалена на другом рабочем месте. Список "
+                            "радиостанций прочитан заново.",
+                        mtWarning, mbOKOnly);
+    LoadStationList();
+}
+
 } // namespace
 
 bool IsValidStationName(const std::string& name)
@@ -116,9 +133,21 @@ bool AddStation(const std::string& name)
         return false;
     }
     const std::string held = HeldName(name);
-    StationList.push_back(held);
     TIniFile ini(ProductIni());
-    ini.WriteString("RadioNames", held, held + ".ini");
+    TListEdit found = TListEdit::Done;
+    // Checked and written as one step under the ini's lock: a station of that name another
+    // office added meanwhile keeps its entry.
+    ini.LockedUpdate([&] {
+        if (ini.ValueExists("RadioNames", held))
+            found = TListEdit::Taken;
+        else
+            ini.WriteString("RadioNames", held, held + ".ini");
+    });
+    if (found != TListEdit::Done) {
+        TellListChanged(found, name);
+        return false;
+    }
+    StationList.push_back(held);
     return true;
 }
 
@@ -133,10 +162,27 @@ bool RenameStation(int index, const std::string& newName)
     const std::string oldName = StationList[static_cast<size_t>(index)];
     const std::string held = HeldName(newName);
     TIniFile ini(ProductIni());
-    std::string file = StationIniFile(ini, oldName);
-    file = std::filesystem::path(file).replace_extension(".ini").string();
-    ini.DeleteKey("RadioNames", oldName);
-    ini.WriteString("RadioNames", held, file);
+    TListEdit found = TListEdit::Done;
+    // The entry is read and replaced as one step under the ini's lock: a station another office
+    // renamed or deleted meanwhile does not come back, and one it added keeps its entry.
+    ini.LockedUpdate([&] {
+        if (!ini.ValueExists("RadioNames", oldName)) {
+            found = TListEdit::Gone;
+            return;
+        }
+        if (!SameText(held, oldName) && ini.ValueExists("RadioNames", held)) {
+            found = TListEdit::Taken;
+            return;
+        }
+        const std::string file =
+            std::filesystem::path(StationIniFile(ini, oldName)).replace_extension(".ini").string();
+        ini.DeleteKey("RadioNames", oldName);
+        ini.WriteString("RadioNames", held, file);
+    });
+    if (found != TListEdit::Done) {
+        TellListChanged(found, found == TListEdit::Gone ? oldName : newName);
+        return false;
+    }
     StationList[static_cast<size_t>(index)] = held;
     return true;
 }
@@ -147,8 +193,19 @@ void DeleteStation(int index)
         return;
     const std::string name = StationList[static_cast<size_t>(index)];
     TIniFile ini(ProductIni());
-    const std::string file = StationIniFile(ini, name);
-    ini.DeleteKey("RadioNames", name);
+    std::string file;
+    // The entry is read and removed as one step under the ini's lock: the file of a station
+    // another office renamed meanwhile, the same file under another name, is never deleted.
+    ini.LockedUpdate([&] {
+        if (!ini.ValueExists("RadioNames", name))
+            return;
+        file = StationIniFile(ini, name);
+        ini.DeleteKey("RadioNames", name);
+    });
+    if (file.empty()) {
+        TellListChanged(TListEdit::Gone, name);
+        return;
+    }
     // Only a station ini of the program folder goes: a value naming a path elsewhere is a
     // product ini edited by hand, and deleting outside files is not this window's business.
     if (IsPlainFileName(file)) {
@@ -294,8 +351,8 @@ void TFrmSelrad::SBAddClick()
     const std::string name = InputTextDialog(ProposeStationName(), "Укажите имя новой радиостанции", 0);
     if (Trim(name).empty())
         return;
-    if (AddStation(name))
-        ShowRadioName();
+    AddStation(name);
+    ShowRadioName();
     LBRadioClick();
 }
 
@@ -309,8 +366,12 @@ void TFrmSelrad::SBReNameClick()
     if (Trim(name).empty() || HeldName(name) == oldName)
         return;
     const bool current = ZMIni.StationName == oldName;
-    if (!RenameStation(row, name))
+    if (!RenameStation(row, name)) {
+        // The list as read again when another office changed it.
+        ShowRadioName();
+        LBRadioClick();
         return;
+    }
     // The current station goes on under its new name (its ini file is the same).
     if (current)
         SelectStation(StationList[static_cast<size_t>(row)]);

@@ -32,11 +32,16 @@ bool IsValidStationName(const std::string& name);
 void LoadStationList();
 // "Радио N" with the smallest N from 1 not yet a station name.
 std::string ProposeStationName();
+// The edits of the list below check the product ini as it stands and write it as one step
+// under its lock: a name another office took meanwhile is refused, and a station it renamed or
+// deleted meanwhile is neither renamed nor deleted here; either is told and the list is read
+// again.
 // Appends the station and its [RadioNames] entry (name + ".ini"). False for a refused name
 // (the refusal is shown).
 bool AddStation(const std::string& name);
 // Gives the station at the index a new key in [RadioNames]; its ini file keeps its name
-// (its extension forced to ".ini"). False for a refused name or an out-of-range index.
+// (its extension forced to ".ini"). False for a refused name, an out-of-range index or a
+// station no longer listed.
 bool RenameStation(int index, const std::string& newName);
 // Removes the station's entry and its ini file in the program folder.
 void DeleteStation(int index);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 #include "office/shell/FDialog.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/IniLockChild.h"
 
 namespace {
 
@@ -146,6 +149,58 @@ TEST_F(SelradioTest, DeleteLeavesFilesOutsideTheProgramFolder)
     LoadStationList();
     DeleteStation(0);
     EXPECT_TRUE(std::filesystem::exists(victim));
+}
+
+// Another office, a real second process, changes the station list while this office's edit of
+// it waits for the product ini's lock: the edit checks the list as the ini holds it then, so it
+// changes nothing of what the other office did (a renamed station's ini file stays, a deleted
+// station does not come back, a name added there keeps its file), tells so and reads the list
+// again.
+TEST_F(SelradioTest, AnEditOfTheListKeepsWhatAnotherOfficeChangedMeanwhile)
+{
+    const auto addMorning = [](TIniFile& ini) {
+        ini.WriteString("RadioNames", "Утро", "morning.ini");
+    };
+    const std::vector<std::string> withMorning{"Радио 1", "Радио 2", "Утро"};
+    const struct {
+        const char* what;
+        std::function<void(TIniFile&)> other;
+        std::function<void()> edit;
+        std::vector<std::string> names;  // in the ini and in the list afterwards
+        const char* morning;             // the file "Утро" names afterwards
+    } cases[] = {
+        {"deleted here, renamed there",
+         [](TIniFile& ini) {
+             ini.DeleteKey("RadioNames", "Радио 1");
+             ini.WriteString("RadioNames", "Утро", "Радио 1.ini");
+         },
+         [] { DeleteStation(0); },
+         {"Радио 2", "Утро"},
+         "Радио 1.ini"},
+        {"renamed here, deleted there",
+         [](TIniFile& ini) { ini.DeleteKey("RadioNames", "Радио 1"); },
+         [] { EXPECT_FALSE(RenameStation(0, "Вечер")); },
+         {"Радио 2"},
+         ""},
+        {"renamed here to a name added there", addMorning,
+         [] { EXPECT_FALSE(RenameStation(1, "Утро")); }, withMorning, "morning.ini"},
+        {"added here and there", addMorning, [] { EXPECT_FALSE(AddStation("Утро")); }, withMorning,
+         "morning.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        station.WriteProductIni("Радио 1=Радио 1.ini\nРадио 2=Радио 2.ini\n");
+        station.home.write("Радио 1.ini", "[Settings]\n");
+        LoadStationList();
+        station.dialogs.clear();
+        IniLockChild other(station.Path("Zelmora.ini"), c.other);
+        EXPECT_EQ(other.LetGoWhileWaiting(c.edit), "changed");
+        EXPECT_EQ(RadioNames(), c.names);
+        EXPECT_EQ(StationList, c.names);
+        EXPECT_EQ(RadioValue("Утро"), c.morning);
+        EXPECT_TRUE(std::filesystem::exists(station.Path("Радио 1.ini")));
+        EXPECT_EQ(station.dialogs.asked().size(), 1u) << "told";
+    }
 }
 
 TEST_F(SelradioTest, DeleteInTheWindowAsksAndIsDisabledForTheLastStation)

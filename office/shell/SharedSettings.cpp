@@ -37,6 +37,20 @@ auto ReadStationKeys(Read read)
     return read(*ZMIni.StationIni);
 }
 
+TRequisites RequisitesIn(TIniFile& ini)
+{
+    TRequisites requisites;
+    for (const TRequisiteKey& key : RequisiteKeys)
+        requisites.*key.member = CharLeft(ini.ReadString(Section, key.key, ""), key.chars);
+    return requisites;
+}
+
+void PutRequisites(TIniFile& ini, const TRequisites& requisites)
+{
+    for (const TRequisiteKey& key : RequisiteKeys)
+        ini.WriteString(Section, key.key, CharLeft(requisites.*key.member, key.chars));
+}
+
 }  // namespace
 
 void WriteStationKeys(const std::function<void(TIniFile& ini)>& write)
@@ -46,9 +60,7 @@ void WriteStationKeys(const std::function<void(TIniFile& ini)>& write)
     } close;
     OpenStationIni();
     TIniFile& ini = *ZMIni.StationIni;
-    ini.BeginUpdate();
-    write(ini);
-    ini.EndUpdate();
+    ini.LockedUpdate([&] { write(ini); });
 }
 
 TMoneySettings ReadMoneySettings()
@@ -79,20 +91,23 @@ void WriteMoneySettings(const TMoneySettings& settings)
 
 TRequisites ReadRequisites()
 {
-    return ReadStationKeys([](TIniFile& ini) {
-        TRequisites requisites;
-        for (const TRequisiteKey& key : RequisiteKeys)
-            requisites.*key.member = CharLeft(ini.ReadString(Section, key.key, ""), key.chars);
-        return requisites;
-    });
+    return ReadStationKeys(RequisitesIn);
 }
 
 void WriteRequisites(const TRequisites& requisites)
 {
+    WriteStationKeys([&](TIniFile& ini) { PutRequisites(ini, requisites); });
+}
+
+bool ReplaceRequisites(const TRequisites& shown, const TRequisites& requisites)
+{
+    bool replaced = false;
     WriteStationKeys([&](TIniFile& ini) {
-        for (const TRequisiteKey& key : RequisiteKeys)
-            ini.WriteString(Section, key.key, CharLeft(requisites.*key.member, key.chars));
+        replaced = RequisitesIn(ini) == shown;
+        if (replaced)
+            PutRequisites(ini, requisites);
     });
+    return replaced;
 }
 
 TAdvertisingSides ReadAdvertisingSides()

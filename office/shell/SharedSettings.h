@@ -51,6 +51,10 @@ TRequisites ReadRequisites();
 // Stores them, cut to their lengths, as one replacement of the ini. Throws when it cannot be
 // written.
 void WriteRequisites(const TRequisites& requisites);
+// Stores `requisites` as WriteRequisites does while the ini holds `shown`, checked and written
+// as one step under the ini's lock; false, with nothing written, when it holds others by then
+// (another office stored them). Throws when the ini cannot be written.
+bool ReplaceRequisites(const TRequisites& shown, const TRequisites& requisites);
 
 // Which side the minilists and presenter texts belong to ("ModeAdsMiniList", "ModeAdsText"),
 // as the station ini holds it now.
@@ -60,6 +64,7 @@ struct TAdvertisingSides {
 };
 TAdvertisingSides ReadAdvertisingSides();
 
-// Writes keys of the station ini as one replacement of the file; throws when it cannot be
-// written.
+// Writes keys of the station ini as one replacement of the file, in one step under its lock
+// (TIniFile::LockedUpdate): `write` may read what the ini holds then and decide what to write
+// on it. Throws when it cannot be written.
 void WriteStationKeys(const std::function<void(TIniFile& ini)>& write);

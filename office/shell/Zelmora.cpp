@@ -347,7 +347,7 @@ void TZMOffice_Main::TimerStartTimer()
         if (!AskPassword(OfficeSettings.AccRun, MsgText("PassRun", "запуска программы"), &replacement))
             return EndProgram();
         if (!replacement.empty())
-            ReplaceStoredPassword(true, replacement);
+            ReplaceStoredPassword(true, OfficeSettings.AccRun, replacement);
     }
 
     // The database check ends the program itself on the failures it reports.
@@ -593,7 +593,7 @@ void TZMOffice_Main::SBCommonClick()
         if (!AskPassword(password, MsgText("PassSet", "изменений настроек"), &replacement))
             return;
         if (!replacement.empty())
-            ReplaceStoredPassword(false, replacement);
+            ReplaceStoredPassword(false, password, replacement);
     }
     RunSettingsWindow();
     if (Lang)

@@ -769,11 +769,11 @@ void TTextSet::SBPlusShapClick()
     if (name.empty())
         return;
     TIniFile ini(IniPath());
-    if (ini.SectionExists(name)) {
-        DataBaseMessage("Такой шаблон уже существует", mtError, mbOKOnly);
+    if (const std::string error = CreateFilterTemplate(ini, name, Filter(), schedule_->Colors());
+        !error.empty()) {
+        DataBaseMessage(error, mtError, mbOKOnly);
         return;
     }
-    WriteFilterTemplate(ini, name, Filter(), schedule_->Colors());
     ShowFilters(true);
 }
 

@@ -463,3 +463,15 @@ void WriteFilterTemplate(TIniFile& ini, const std::string& name, const TSchedule
             ini.WriteBool(name, std::to_string(color), false);
     ini.EndUpdate();
 }
+
+std::string CreateFilterTemplate(TIniFile& ini, const std::string& name,
+                                 const TScheduleFilter& filter, const std::vector<int32_t>& colors)
+{
+    bool taken = false;
+    ini.LockedUpdate([&] {
+        taken = ini.SectionExists(name);
+        if (!taken)
+            WriteFilterTemplate(ini, name, filter, colors);
+    });
+    return taken ? "Такой шаблон уже существует" : std::string();
+}

@@ -152,3 +152,8 @@ std::vector<std::string> SetAsideUnusedTexts(const std::filesystem::path& textsF
 TScheduleFilter ReadFilterTemplate(TIniFile& ini, const std::string& name);
 void WriteFilterTemplate(TIniFile& ini, const std::string& name, const TScheduleFilter& filter,
                          const std::vector<int32_t>& colors);
+// A new template, checked and written as one step under the file's lock: empty when written,
+// else the message (nothing written then), also when another office created one of that name
+// meanwhile.
+std::string CreateFilterTemplate(TIniFile& ini, const std::string& name,
+                                 const TScheduleFilter& filter, const std::vector<int32_t>& colors);

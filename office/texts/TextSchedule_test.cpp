@@ -10,6 +10,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/testing/ChildProcess.h"
+#include "platform/testing/IniLockChild.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
@@ -365,6 +366,25 @@ TEST_F(TextScheduleTest, FilterTemplatesKeepHoursAndHiddenColours)
     const TScheduleFilter again = ReadFilterTemplate(ini, "Copy");
     EXPECT_EQ(again.Hours, filter.Hours);
     EXPECT_EQ(again.HiddenColors, filter.HiddenColors);
+}
+
+// A new template is refused when its name is taken. Another office, a real second process,
+// creates a template "Morning" while this one's creation of a template of that name waits for
+// the file's lock: this one is told the name is taken, and the other office's template stays.
+TEST_F(TextScheduleTest, ATemplateAnotherOfficeCreatesMeanwhileIsToldTakenNotOverwritten)
+{
+    const auto path = dir.file("Texts.ini");
+    TIniFile ini(path);
+    EXPECT_EQ(CreateFilterTemplate(ini, "Day", TScheduleFilter{}, {255}), "");
+    EXPECT_EQ(CreateFilterTemplate(ini, "Day", TScheduleFilter{}, {255}),
+              "Такой шаблон уже существует");
+    IniLockChild other(path, [](TIniFile& file) { file.WriteInteger("Morning", "Hours", 7); });
+    std::string told;
+    EXPECT_EQ(other.LetGoWhileWaiting(
+                  [&] { told = CreateFilterTemplate(ini, "Morning", TScheduleFilter{}, {}); }),
+              "changed");
+    EXPECT_EQ(told, "Такой шаблон уже существует");
+    EXPECT_EQ(TIniFile(path).ReadSectionValues("Morning"), (std::vector<std::string>{"Hours=7"}));
 }
 
 }  // namespace

@@ -451,30 +451,70 @@ void TIniFile::Make(Change change)
         WritePending();
 }
 
+// The file a write replaces (a link resolved) and the permissions it keeps.
+struct TIniFile::Target {
+    std::filesystem::path file;
+    mode_t mode = 0644;
+};
+
+TIniFile::Target TIniFile::WriteTarget() const
+{
+    Target target{fileName_};
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target.file, ec)) {
+        const auto resolved = std::filesystem::canonical(target.file, ec);
+        if (!ec)
+            target.file = resolved;
+    }
+    struct stat st {};
+    if (::stat(target.file.c_str(), &st) == 0)
+        target.mode = st.st_mode & 07777;
+    return target;
+}
+
 void TIniFile::WritePending()
 {
     const std::vector<Change> changes = std::exchange(content_->pending, {});
     try {
-        std::filesystem::path target = fileName_;
-        std::error_code ec;
-        if (std::filesystem::is_symlink(target, ec)) {
-            const auto resolved = std::filesystem::canonical(target, ec);
-            if (!ec)
-                target = resolved;
-        }
-        struct stat st {};
-        const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        const TWriteLock lock(target, mode & 0666);
-        Load(true);
-        bool changed = false;
-        for (const Change& change : changes)
-            changed = content_->Apply(change) || changed;
-        if (!changed)
-            return;
-        ReplaceFile(target, content_->Text(), mode);
-        content_->identity = Identify(fileName_);
+        const Target target = WriteTarget();
+        const TWriteLock lock(target.file, target.mode & 0666);
+        WriteLocked(target, changes);
     } catch (...) {
         // The changes stay unwritten: the next access reads the file as it is on disk.
+        content_->identity.reset();
+        throw;
+    }
+}
+
+// Makes the changes in the file as it stands, under its lock, held by the caller.
+void TIniFile::WriteLocked(const Target& target, const std::vector<Change>& changes)
+{
+    Load(true);
+    bool changed = false;
+    for (const Change& change : changes)
+        changed = content_->Apply(change) || changed;
+    if (!changed)
+        return;
+    ReplaceFile(target.file, content_->Text(), target.mode);
+    content_->identity = Identify(fileName_);
+}
+
+void TIniFile::LockedUpdate(const std::function<void()>& step)
+{
+    try {
+        const Target target = WriteTarget();
+        const TWriteLock lock(target.file, target.mode & 0666);
+        Load(true);
+        ++updateDepth_;
+        struct TStepEnd {
+            int& depth;
+            ~TStepEnd() { --depth; }
+        } stepEnd{updateDepth_};
+        step();
+        WriteLocked(target, std::exchange(content_->pending, {}));
+    } catch (...) {
+        // Nothing of the step is written: the next access reads the file as it is on disk.
+        content_->pending.clear();
         content_->identity.reset();
         throw;
     }

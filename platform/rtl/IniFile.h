@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,13 +74,29 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
+    // Runs `step` as one change of the file under its lock: the step reads the file as it
+    // stands once the lock is taken (with the step's own changes), and its writes, removals and
+    // erasures reach the disk together when it returns, made in that reading, before the lock
+    // is let go. No other program writes the file in between, so a write that depends on what
+    // the step read (a daily mark checked and set, values compared with those a window showed)
+    // never takes back a change another program made after the check, and never acts twice for
+    // two programs. The step decides whether to write at all: one that writes nothing leaves
+    // the file as it is. A step that throws writes nothing. The lock is taken even when nothing
+    // is written, so plain reads stay outside such steps. The step reads and writes the file
+    // through this object only (another object of the same file waits for the lock for ever),
+    // and not within BeginUpdate … EndUpdate or another step.
+    void LockedUpdate(const std::function<void()>& step);
+
 private:
     struct Content;
     struct Change;
+    struct Target;
     void Refresh();
     void Load(bool forWrite);
     void Make(Change change);
+    Target WriteTarget() const;
     void WritePending();
+    void WriteLocked(const Target& target, const std::vector<Change>& changes);
 
     std::filesystem::path fileName_;
     std::unique_ptr<Content> content_;

@@ -3,6 +3,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/testing/ChildProcess.h"
+#include "platform/testing/IniLockChild.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -424,24 +424,6 @@ TEST(IniFile, TwoProgramsWritingOneIniTakeBackNothingOfEachOther)
     EXPECT_EQ(reread.ReadString("Settings", "Name", ""), "Станция");
 }
 
-namespace {
-
-// Whether /proc/locks shows a lock request waiting on the file.
-bool SomeoneWaitsFor(const std::filesystem::path& file)
-{
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0)
-        return false;
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
-            return true;
-    return false;
-}
-
-}  // namespace
-
 // A write waits while another program holds the ini's lock, and goes on once that program is
 // killed: the lock goes with its holder.
 TEST(IniFile, AWriteWaitsForTheLockAndAKilledHolderLetsItGo)
@@ -462,13 +444,62 @@ TEST(IniFile, AWriteWaitsForTheLockAndAKilledHolderLetsItGo)
     ASSERT_EQ(holder.Hear(), 'y');
     std::thread writer([&] { TIniFile(path).WriteString("S", "k", "3"); });
     // Up to a minute for a loaded machine to reach the wait; never a measure of speed.
-    for (int polls = 0; polls < 60000 && !SomeoneWaitsFor(lockFile); ++polls)
+    for (int polls = 0; polls < 60000 && LockWaiters(lockFile) == 0; ++polls)
         ::usleep(1000);
-    EXPECT_TRUE(SomeoneWaitsFor(lockFile));
+    EXPECT_EQ(LockWaiters(lockFile), 1);
     EXPECT_EQ(TIniFile(path).ReadString("S", "k", ""), "2") << "written while the lock was held";
     holder.Kill();
     writer.join();
     EXPECT_EQ(TIniFile(path).ReadString("S", "k", ""), "3");
+}
+
+// Two programs check a daily mark and set it when it is not today's, each as one locked step,
+// while a third writes the ini: both wait behind it, and exactly one of them finds the mark
+// unset and sets it; the third program's key stays.
+TEST(IniFile, OfTwoProgramsCheckingAMarkUnderTheLockOneSetsIt)
+{
+    TempFolder folder;
+    const auto path = folder.write("Station.ini", "[Settings]\nClearADVList=01.03.2026\n");
+    IniLockChild other(path, [](TIniFile& ini) { ini.WriteString("Settings", "Phone", "1"); });
+    const auto office = [&] {
+        TIniFile ini(path);
+        bool set = false;
+        ini.LockedUpdate([&] {
+            set = ini.ReadString("Settings", "ClearADVList", "") != "02.03.2026";
+            if (set)
+                ini.WriteString("Settings", "ClearADVList", "02.03.2026");
+        });
+        return std::string(set ? "set" : "found set");
+    };
+    EXPECT_EQ(other.LetGoWhileTwoWait(office), (std::multiset<std::string>{"set", "found set"}));
+    EXPECT_EQ(ReadWholeFile(path), "[Settings]\nClearADVList=02.03.2026\nPhone=1\n");
+}
+
+// A locked step reads its own changes; one that throws writes none of them, and one that
+// changes nothing leaves the file as it is. The object writes as before afterwards.
+TEST(IniFile, ALockedStepThatThrowsOrChangesNothingLeavesTheFile)
+{
+    TempFolder folder;
+    const auto path = folder.write("a.ini", "[S]\nk=1\n");
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    TIniFile ini(path);
+    EXPECT_THROW(ini.LockedUpdate([&] {
+        ini.WriteString("S", "k", "2");
+        ini.DeleteKey("S", "gone");
+        EXPECT_EQ(ini.ReadString("S", "k", ""), "2");
+        throw EInOutError("refused");
+    }),
+                 EInOutError);
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
+    ini.LockedUpdate([&] { EXPECT_EQ(ini.ReadString("S", "k", ""), "1"); });
+    EXPECT_EQ(inode(), before) << "not replaced";
+    ini.WriteString("S", "m", "3");
+    EXPECT_EQ(ReadWholeFile(path), "[S]\nk=1\nm=3\n");
 }
 
 // The lock file beside the ini is taken only as a regular file of its own, never through a

@@ -59,18 +59,33 @@ std::string MixShapeText(const TMixShape& s)
     return out.str();
 }
 
-std::vector<std::string> LoadMixShapeNames()
+namespace {
+
+// A file without any shape gets "Default" with its default text. Within a locked step of the
+// file: a shape another workplace saves meanwhile is never overwritten by the default one.
+void AddDefaultShape(TIniFile& ini)
 {
-    TIniFile ini(ProgramFolder() / "Mixes.Ini");
-    std::vector<std::string> names = ini.ReadSection("Settings");
-    if (names.empty()) {
-        names.push_back("Default");
+    if (ini.ReadSection("Settings").empty())
         ini.WriteString("Settings", "Default", DefaultMixShapeText);
-    }
+}
+
+std::vector<std::string> SortedShapeNames(TIniFile& ini)
+{
+    std::vector<std::string> names = ini.ReadSection("Settings");
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return AnsiCompareText(a, b) < 0;
     });
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> LoadMixShapeNames()
+{
+    TIniFile ini(ProgramFolder() / "Mixes.Ini");
+    if (ini.ReadSection("Settings").empty())
+        ini.LockedUpdate([&] { AddDefaultShape(ini); });
+    return SortedShapeNames(ini);
 }
 
 void LoadMixShape(const std::string& name, TMixShape& shape)
@@ -116,28 +131,36 @@ void MoveTypes(TIniFile& ini, const std::string& from, const std::string& to)
 
 }  // namespace
 
+// Renaming and deleting are one step each under the file's lock: the types are moved as the
+// file holds them then, so a type another workplace pointed elsewhere meanwhile stays there, and
+// the shape is never left under neither name.
 void RenameMixShape(const std::string& oldName, const std::string& newName, const TMixShape& shape)
 {
     TIniFile ini(ProgramFolder() / "Mixes.Ini");
-    MoveTypes(ini, oldName, newName);
-    if (AnsiCompareText(oldName, newName) != 0)
-        ini.DeleteKey("Settings", oldName);
-    ini.WriteString("Settings", newName, MixShapeText(shape));
+    ini.LockedUpdate([&] {
+        MoveTypes(ini, oldName, newName);
+        if (AnsiCompareText(oldName, newName) != 0)
+            ini.DeleteKey("Settings", oldName);
+        ini.WriteString("Settings", newName, MixShapeText(shape));
+    });
 }
 
 std::string DeleteMixShape(const std::string& name)
 {
-    std::string replacement;
-    for (const std::string& other : LoadMixShapeNames()) {
-        if (AnsiCompareText(other, name) != 0) {
-            replacement = other;
-            break;
-        }
-    }
     TIniFile ini(ProgramFolder() / "Mixes.Ini");
-    if (!replacement.empty())
-        MoveTypes(ini, name, replacement);
-    ini.DeleteKey("Settings", name);
-    LoadMixShapeNames();
+    std::string replacement;
+    ini.LockedUpdate([&] {
+        AddDefaultShape(ini);
+        for (const std::string& other : SortedShapeNames(ini)) {
+            if (AnsiCompareText(other, name) != 0) {
+                replacement = other;
+                break;
+            }
+        }
+        if (!replacement.empty())
+            MoveTypes(ini, name, replacement);
+        ini.DeleteKey("Settings", name);
+        AddDefaultShape(ini);
+    });
     return replacement;
 }

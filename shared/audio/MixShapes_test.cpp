@@ -3,10 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/IniFile.h"
+#include "platform/testing/IniLockChild.h"
 #include "platform/testing/TempFolder.h"
+
+namespace {
+
+// A program folder of its own (ZM_HOME) for the mix shapes' file, the previous one put back
+// when it goes.
+class MixShapesTest : public testing::Test {
+protected:
+    MixShapesTest()
+    {
+        if (const char* before = std::getenv("ZM_HOME"))
+            previous_ = before;
+        setenv("ZM_HOME", folder.path().c_str(), 1);
+    }
+    ~MixShapesTest() override
+    {
+        if (previous_)
+            setenv("ZM_HOME", previous_->c_str(), 1);
+        else
+            unsetenv("ZM_HOME");
+    }
+
+    TempFolder folder;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+}  // namespace
 
 TEST(MixShapes, TextReadsBothSidesAndAMissingFlagReadsAsSet)
 {
@@ -25,12 +57,8 @@ TEST(MixShapes, TextReadsBothSidesAndAMissingFlagReadsAsSet)
     EXPECT_TRUE(three.OutVolumeOnly);
 }
 
-TEST(MixShapes, TheFileGetsItsDefaultShapeAndTypesFallBackToIt)
+TEST_F(MixShapesTest, TheFileGetsItsDefaultShapeAndTypesFallBackToIt)
 {
-    TempFolder folder;
-    const char* before = std::getenv("ZM_HOME");
-    const std::string previous = before ? before : "";
-    ASSERT_EQ(setenv("ZM_HOME", folder.path().c_str(), 1), 0);
     EXPECT_EQ(LoadMixShapeNames(), std::vector<std::string>{"Default"});
     TMixShape shape;
     LoadMixShape("Missing", shape);
@@ -38,18 +66,10 @@ TEST(MixShapes, TheFileGetsItsDefaultShapeAndTypesFallBackToIt)
     EXPECT_EQ(GetTypeMixShapeName(5), "Default");
     SetTypeMixShapeName(5, "Short");
     EXPECT_EQ(GetTypeMixShapeName(5), "Short");
-    if (before)
-        setenv("ZM_HOME", previous.c_str(), 1);
-    else
-        unsetenv("ZM_HOME");
 }
 
-TEST(MixShapes, RenamingAndDeletingCarryTheTypesAlong)
+TEST_F(MixShapesTest, RenamingAndDeletingCarryTheTypesAlong)
 {
-    TempFolder folder;
-    const char* before = std::getenv("ZM_HOME");
-    const std::string previous = before ? before : "";
-    ASSERT_EQ(setenv("ZM_HOME", folder.path().c_str(), 1), 0);
     const TMixShape soft = ParseMixShape("-40 -30 20 0;-30 -40 40 1");
     SaveMixShape("Soft", soft);
     EXPECT_TRUE(MixShapeExists("soft"));
@@ -73,8 +93,32 @@ TEST(MixShapes, RenamingAndDeletingCarryTheTypesAlong)
     TMixShape shape;
     LoadMixShape("Default", shape);
     EXPECT_EQ(MixShapeText(shape), DefaultMixShapeText);
-    if (before)
-        setenv("ZM_HOME", previous.c_str(), 1);
-    else
-        unsetenv("ZM_HOME");
+}
+
+// Another workplace, a real second process, points a type that used the shape to another one
+// while this one's renaming or deleting of the shape waits for the file's lock: that type keeps
+// the other workplace's shape, the other type follows the shape.
+TEST_F(MixShapesTest, ATypeAnotherWorkplacePointsElsewhereMeanwhileStaysThere)
+{
+    const TMixShape soft = ParseMixShape("-40 -30 20 0;-30 -40 40 1");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* followed;
+    } cases[] = {
+        {"renamed", [&] { RenameMixShape("Soft", "Gentle", soft); }, "Gentle"},
+        {"deleted", [] { DeleteMixShape("Soft"); }, "Default"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveMixShape("Default", ParseMixShape(DefaultMixShapeText));
+        SaveMixShape("Soft", soft);
+        SetTypeMixShapeName(0, "Soft");
+        SetTypeMixShapeName(5, "Soft");
+        IniLockChild other(folder.file("Mixes.Ini"),
+                           [](TIniFile& ini) { ini.WriteString("Types", "Type_0", "Hard"); });
+        EXPECT_EQ(other.LetGoWhileWaiting(c.change), "changed");
+        EXPECT_EQ(GetTypeMixShapeName(0), "Hard");
+        EXPECT_EQ(GetTypeMixShapeName(5), c.followed);
+    }
 }

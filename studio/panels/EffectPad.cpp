@@ -86,10 +86,16 @@ void TEffectPad::ReadSettings()
 {
     OpenStationIni();
     TIniFile& ini = *ZMIni.StationIni;
-    if (ini.ValueExists("Settings", "DefaultMuteEffect")) {
-        ini.WriteInteger("Effects", "Mute", ini.ReadInteger("Settings", "DefaultMuteEffect", 25));
-        ini.DeleteKey("Settings", "DefaultMuteEffect");
-    }
+    // The older key moves as one step under the ini's lock: a studio starting meanwhile that
+    // moved it already, and a depth set since, are found, not written over.
+    if (ini.ValueExists("Settings", "DefaultMuteEffect"))
+        ini.LockedUpdate([&] {
+            if (!ini.ValueExists("Settings", "DefaultMuteEffect"))
+                return;
+            ini.WriteInteger("Effects", "Mute",
+                             ini.ReadInteger("Settings", "DefaultMuteEffect", 25));
+            ini.DeleteKey("Settings", "DefaultMuteEffect");
+        });
     Mute = std::clamp(ini.ReadInteger("Effects", "Mute", 25), 0, 100);
     for (int tag = 0; tag < EffectHotKeyCount; ++tag) {
         const int word = ini.ReadInteger("Effects", "Eff" + std::to_string(tag + 1), 0);
@@ -308,15 +314,13 @@ void TEffectPad::RenamePage(int page, const std::string& caption)
     if (page < 0 || page >= EffectPages || caption.empty())
         return;
     Captions[size_t(page)] = caption;
+    // This page's key alone: another studio may have named the others since they were read.
+    const std::string key = "Page" + std::to_string(page + 1);
     OpenStationIni();
-    TIniFile& ini = *ZMIni.StationIni;
-    for (int i = 0; i < EffectPages; ++i) {
-        const std::string key = "Page" + std::to_string(i + 1);
-        if (Captions[size_t(i)] != std::to_string(i + 1))
-            ini.WriteString("Effects", key, Captions[size_t(i)]);
-        else
-            ini.DeleteKey("Effects", key);
-    }
+    if (caption != std::to_string(page + 1))
+        ZMIni.StationIni->WriteString("Effects", key, caption);
+    else
+        ZMIni.StationIni->DeleteKey("Effects", key);
     CloseStationIni();
 }
 

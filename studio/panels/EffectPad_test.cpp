@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/IniFile.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/IniLockChild.h"
 #include "platform/ui/Dialogs.h"
 #include "studio/panels/PanelsTestStation.h"
 
@@ -157,6 +160,38 @@ TEST_F(EffectPadTest, AssigningAndClearingWriteTheTableAndRenamingKeepsOnlyOther
     OpenStationIni();
     EXPECT_FALSE(ZMIni.StationIni->ValueExists("Effects", "Page3"));
     CloseStationIni();
+}
+
+// A station ini of an older version holds the duck depth under "Settings". Another studio, a
+// real second process, moves it and sets a depth of its own while this one, which saw the older
+// key, waits for the ini's lock to move it: this one finds it moved and takes the depth set.
+TEST_F(EffectPadTest, TheOlderDepthMovedByAnotherStudioMeanwhileIsNotMovedAgain)
+{
+    TIniFile(ZMIni.IniFileName).WriteString("Settings", "DefaultMuteEffect", "40");
+    IniLockChild other(ZMIni.IniFileName, [](TIniFile& ini) {
+        ini.DeleteKey("Settings", "DefaultMuteEffect");
+        ini.WriteString("Effects", "Mute", "60");
+    });
+    EXPECT_EQ(other.LetGoWhileWaiting([&] { pad.ReadSettings(); }), "changed");
+    EXPECT_EQ(pad.Mute, 60);
+    EXPECT_EQ(TIniFile(ZMIni.IniFileName).ReadString("Effects", "Mute", ""), "60");
+}
+
+// Another studio, a real second process, names the first effect page after this one read the
+// captions; this one then names the second page: each page keeps the name its studio gave it.
+TEST_F(EffectPadTest, NamingAPageKeepsThePageNamesAnotherStudioGaveMeanwhile)
+{
+    pad.ReadSettings();
+    ASSERT_TRUE(RunInChildProcess([] {
+        TEffectPad other;
+        other.ReadSettings();
+        other.RenamePage(0, "Гудки");
+        return true;
+    }));
+    pad.RenamePage(1, "Шумы");
+    TIniFile ini(ZMIni.IniFileName);
+    EXPECT_EQ(ini.ReadString("Effects", "Page1", ""), "Гудки");
+    EXPECT_EQ(ini.ReadString("Effects", "Page2", ""), "Шумы");
 }
 
 TEST_F(EffectPadTest, AListPadHandsAnEffectBlockAndAFreeOneNone)
