@@ -1,10 +1,22 @@
-// Which tables an archive holds, how archives are named and listed, and which archived
-// structures this program accepts.
+// Which tables an archive holds, how archives are named and listed, which archived
+// structures this program accepts, and a restore of the station killed at any step.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
+
 #include "office/archive/ArchiveStation.h"
+#include "office/shell/ExchangeRate.h"
+#include "office/shell/ShellTestStation.h"
+#include "office/shell/ZelmoraBackup.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/testing/TempFolder.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/RestoreJournal.h"
+#include "shared/station/RestoreTestSupport.h"
 #include "shared/station/StationTables.h"
+#include "shared/station/TablePaths.h"
 
 namespace {
 
@@ -85,6 +97,163 @@ TEST(ArchiveStation, OnlyStructuresOfTheCatalogueAreAccepted)
             EXPECT_EQ(problem, "") << c.file;
         else
             EXPECT_NE(problem.find(c.problem), std::string::npos) << c.file << ": " << problem;
+    }
+}
+
+// The station as a restore leaves it: its prices and songs, and the rate beside the prices.
+struct TStationState {
+    uint64_t Prices = 0;
+    uint64_t Songs = 0;
+    std::string Rate;
+    std::string UseRate;
+    bool operator==(const TStationState&) const = default;
+};
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A station of its prices and songs, with an archive of them at the rate 6 and a daily backup
+// at 8, itself at 12.
+class KilledRestore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bases = station.home.path() / "Bases";
+        fs::create_directories(bases);
+        OfficeSettings.Bases = bases.string();
+        SetTableFolders({bases.string(), (station.home.path() / "Report").string()});
+        for (const int table : {kAdvCostTable, kBaseSongTable})
+            ASSERT_TRUE(CreateTable(GetTablePath(table), table));
+        TIniFile(ZMIni.IniFileName).WriteBool("Settings", "UseRate", true);
+        Stand(6, 300, 1);
+        std::vector<bool> ticked(kTableCount, false);
+        ticked[kAdvCostTable] = ticked[kBaseSongTable] = true;
+        WriteTableArchive(ArchivedTableFiles(bases, ticked),
+                          ArchiveFileFor(ArchiveFolderOf(bases), Now()), {}, CopyCarryingSettings);
+        Stand(8, 400, 2);
+        ASSERT_TRUE(BackupTables({}).Recorded);
+        Stand(12, 600, 3);
+        for (const auto& entry : fs::directory_iterator(bases))
+            if (entry.is_regular_file())
+                image[entry.path()] = ReadBytes(entry.path());
+        image[ZMIni.IniFileName] = ReadBytes(ZMIni.IniFileName);
+    }
+
+    // Prices at `price` beside the rate, and `songs` songs.
+    void Stand(double rate, double price, int songs) const
+    {
+        StoreRate(rate);
+        auto costs = paradox::ParadoxTable::Open(bases / "AdvCost.db");
+        const size_t name = *costs->FindField("FName");
+        const size_t cost = *costs->FindField("FCost");
+        paradox::WriteStatement prices(*costs);
+        for (size_t id = 0; id < prices.Base().RecordCount(); ++id)
+            prices.Delete(id);
+        paradox::Record cell(std::max(name, cost) + 1);
+        cell[name] = paradox::Value::Text("Сетка");
+        cell[cost] = paradox::Value::Float(price);
+        prices.Append(cell);
+        prices.Commit();
+        auto table = paradox::ParadoxTable::Open(bases / "BaseSong.db");
+        paradox::WriteStatement st(*table);
+        for (int song = 0; song < songs; ++song)
+            st.Append({paradox::Value::Text("\\SONG" + std::to_string(song) + ".MP3")});
+        st.Commit();
+    }
+
+    TStationState State() const
+    {
+        TIniFile ini(ZMIni.IniFileName);
+        return {DigestTable(bases / "AdvCost.db").Digest, DigestTable(bases / "BaseSong.db").Digest,
+                ini.ReadString("Settings", "Rate", ""), ini.ReadString("Settings", "UseRate", "")};
+    }
+
+    // The station's folder and ini as they were made; nothing of a restore left.
+    void PutImageBack() const
+    {
+        for (const auto& entry : fs::directory_iterator(bases))
+            if (entry.path().filename().string().starts_with(".restore-"))
+                fs::remove_all(entry.path());
+        for (const auto& [file, bytes] : image) {
+            fs::remove(file);
+            std::ofstream(file, std::ios::binary) << bytes;
+        }
+    }
+
+    // What of a restore lies in the station's folder.
+    std::vector<std::string> RestoreFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(bases))
+            if (entry.path().filename().string().starts_with(".restore-"))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    ShellTestStation station;
+    fs::path bases;
+    std::map<fs::path, std::string> image;
+};
+
+// Another office restores the station from an archive, and from a daily backup, and is killed
+// (SIGKILL) at each change of files the restore makes, in turn: the settling both programs run
+// at their start leaves the station as before the restore or as after it, the prices beside the
+// rate they stand at, nothing of the restore left in the database folder, and says so in
+// Russian.
+TEST_F(KilledRestore, AtAnyStepTheNextStartLeavesTheStationBeforeOrAfter)
+{
+    const TStationState before = State();
+    for (const bool archive : {true, false}) {
+        SCOPED_TRACE(archive ? "archive" : "daily backup");
+        const TRestorePoint point = archive ? ReadRestorePoints(ArchiveFolderOf(bases)).front()
+                                            : ReadBackupPoints(bases).front();
+        RestoreStation(point);
+        const TStationState after = State();
+        ASSERT_NE(after, before);
+        EXPECT_EQ(after.Rate, archive ? "6" : "8");
+        int sawBefore = 0, sawAfter = 0;
+        for (int n = 0;; ++n) {
+            ASSERT_LT(n, 400) << "the restore never finished";
+            SCOPED_TRACE("killed at change " + std::to_string(n));
+            PutImageBack();
+            const bool finished = RunKilledAtChange(n, [&] { RestoreStation(point); });
+            // A record's draft alone: the restore had not begun.
+            std::vector<std::string> leftovers = RestoreFiles();
+            std::erase_if(leftovers,
+                          [](const std::string& name) { return name.ends_with(".part"); });
+            const bool left = !leftovers.empty();
+            const std::vector<TRestoreNote> notes = SettleStationRestores();
+            const TStationState state = State();
+            if (state == before)
+                ++sawBefore;
+            else if (state == after)
+                ++sawAfter;
+            else
+                ADD_FAILURE() << "prices " << state.Prices << ", songs " << state.Songs << ", rate "
+                              << state.Rate;
+            EXPECT_EQ(RestoreFiles(), std::vector<std::string>{});
+            ASSERT_EQ(notes.size(), left ? 1u : 0u);
+            if (left) {
+                EXPECT_FALSE(notes[0].Problem) << notes[0].Text;
+                EXPECT_EQ(notes[0].Text.rfind(
+                              "Восстановление баз из " +
+                                  std::string(archive ? "архива «" : "резервной копии «") +
+                                  point.File.filename().string() + "» было прервано",
+                              0),
+                          0u)
+                    << notes[0].Text;
+            }
+            if (finished)
+                break;
+        }
+        EXPECT_GT(sawBefore, 5);
+        EXPECT_GT(sawAfter, 2);
+        PutImageBack();
     }
 }
 

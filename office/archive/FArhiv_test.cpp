@@ -518,14 +518,7 @@ TEST_F(ArchiveWindow, ARestoreNeverTakesTheFolderABackupWritesInto)
             told = OutputOfChildProcess([&] {
                 paradox::SetDefaultLockTimeoutMs(100);
                 try {
-                    RestoreTableFolder(
-                        point.File, bases,
-                        [&](const std::function<void()>& copy) {
-                            return TakeBackupCopies(point, copy);
-                        },
-                        [](const TArchiveRestore& restored) {
-                            PutBackCarriedSettings(restored.Tables, restored.Settings);
-                        });
+                    RestoreStation(point);
                     return std::string("restored");
                 } catch (const EArchiveError& failure) {
                     return failure.message();
