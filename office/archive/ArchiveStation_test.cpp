@@ -2,11 +2,10 @@
 // structures this program accepts, and a restore of the station killed at any step.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <set>
 
 #include "office/archive/ArchiveStation.h"
+#include "office/archive/PricesTestSupport.h"
 #include "office/shell/ExchangeRate.h"
 #include "office/shell/ShellTestStation.h"
 #include "office/shell/ZelmoraBackup.h"
@@ -109,14 +108,6 @@ struct TStationState {
     bool operator==(const TStationState&) const = default;
 };
 
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // A station of its prices and songs, with an archive of them at the rate 6 and a daily backup
 // at 8, itself at 12.
 class KilledRestore : public ::testing::Test {
@@ -138,27 +129,14 @@ protected:
         Stand(8, 400, 2);
         ASSERT_TRUE(BackupTables({}).Recorded);
         Stand(12, 600, 3);
-        for (const auto& entry : fs::directory_iterator(bases))
-            if (entry.is_regular_file())
-                image[entry.path()] = ReadBytes(entry.path());
-        image[ZMIni.IniFileName] = ReadBytes(ZMIni.IniFileName);
+        image = TStationImage(bases, {ZMIni.IniFileName});
     }
 
     // Prices at `price` beside the rate, and `songs` songs.
     void Stand(double rate, double price, int songs) const
     {
         StoreRate(rate);
-        auto costs = paradox::ParadoxTable::Open(bases / "AdvCost.db");
-        const size_t name = *costs->FindField("FName");
-        const size_t cost = *costs->FindField("FCost");
-        paradox::WriteStatement prices(*costs);
-        for (size_t id = 0; id < prices.Base().RecordCount(); ++id)
-            prices.Delete(id);
-        paradox::Record cell(std::max(name, cost) + 1);
-        cell[name] = paradox::Value::Text("Сетка");
-        cell[cost] = paradox::Value::Float(price);
-        prices.Append(cell);
-        prices.Commit();
+        SetGridPrice(bases / "AdvCost.db", price);
         auto table = paradox::ParadoxTable::Open(bases / "BaseSong.db");
         paradox::WriteStatement st(*table);
         for (int song = 0; song < songs; ++song)
@@ -173,31 +151,9 @@ protected:
                 ini.ReadString("Settings", "Rate", ""), ini.ReadString("Settings", "UseRate", "")};
     }
 
-    // The station's folder and ini as they were made; nothing of a restore left.
-    void PutImageBack() const
-    {
-        for (const auto& entry : fs::directory_iterator(bases))
-            if (entry.path().filename().string().starts_with(".restore-"))
-                fs::remove_all(entry.path());
-        for (const auto& [file, bytes] : image) {
-            fs::remove(file);
-            std::ofstream(file, std::ios::binary) << bytes;
-        }
-    }
-
-    // What of a restore lies in the station's folder.
-    std::vector<std::string> RestoreFiles() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(bases))
-            if (entry.path().filename().string().starts_with(".restore-"))
-                names.push_back(entry.path().filename().string());
-        return names;
-    }
-
     ShellTestStation station;
     fs::path bases;
-    std::map<fs::path, std::string> image;
+    TStationImage image;
 };
 
 // Another office restores the station from an archive, and from a daily backup, and is killed
@@ -220,10 +176,10 @@ TEST_F(KilledRestore, AtAnyStepTheNextStartLeavesTheStationBeforeOrAfter)
         for (int n = 0;; ++n) {
             ASSERT_LT(n, 400) << "the restore never finished";
             SCOPED_TRACE("killed at change " + std::to_string(n));
-            PutImageBack();
+            image.PutBack();
             const bool finished = RunKilledAtChange(n, [&] { RestoreStation(point); });
             // A record's draft alone: the restore had not begun.
-            std::vector<std::string> leftovers = RestoreFiles();
+            std::set<std::string> leftovers = RestoreFilesIn(bases);
             std::erase_if(leftovers,
                           [](const std::string& name) { return name.ends_with(".part"); });
             const bool left = !leftovers.empty();
@@ -236,7 +192,7 @@ TEST_F(KilledRestore, AtAnyStepTheNextStartLeavesTheStationBeforeOrAfter)
             else
                 ADD_FAILURE() << "prices " << state.Prices << ", songs " << state.Songs << ", rate "
                               << state.Rate;
-            EXPECT_EQ(RestoreFiles(), std::vector<std::string>{});
+            EXPECT_EQ(RestoreFilesIn(bases), std::set<std::string>{});
             ASSERT_EQ(notes.size(), left ? 1u : 0u);
             if (left) {
                 EXPECT_FALSE(notes[0].Problem) << notes[0].Text;
@@ -253,7 +209,7 @@ TEST_F(KilledRestore, AtAnyStepTheNextStartLeavesTheStationBeforeOrAfter)
         }
         EXPECT_GT(sawBefore, 5);
         EXPECT_GT(sawAfter, 2);
-        PutImageBack();
+        image.PutBack();
     }
 }
 

@@ -85,6 +85,18 @@ protected:
         station.WriteStationIni("Demo.ini", true, "[Office]\nDevice=memory\n" + extra);
     }
     std::string BasesFolder() const { return station.Path("st_Demo.ini_Bases").string(); }
+    // The normal station after a start that made its tables, the launcher gone again.
+    void StartedBefore()
+    {
+        NormalStation();
+        Create();
+        station.dialogs.Answer(mrYesToAll);
+        Start();
+        ASSERT_TRUE(launcher->Started);
+        delete launcher.data();
+        FreeSharedPlayer();
+        station.dialogs.clear();
+    }
     bool ButtonEnabled(TLauncherButton button) const { return launcher->Buttons[button]->isEnabled(); }
 
     ShellTestStation station;
@@ -151,14 +163,7 @@ TEST_F(StartTest, NoLanguageFileEndsTheProgramAtOnce)
 
 TEST_F(StartTest, AStartWithTablesAsksNothing)
 {
-    NormalStation();
-    Create();
-    station.dialogs.Answer(mrYesToAll);
-    Start();
-    ASSERT_TRUE(launcher->Started);
-    delete launcher.data();
-    FreeSharedPlayer();
-    station.dialogs.clear();
+    StartedBefore();
     Create();
     Start();
     EXPECT_TRUE(launcher->Started);
@@ -193,34 +198,20 @@ TEST_F(StartTest, TheSettlementOfAKilledChangeRunsOnceAfterTheDatabaseCheck)
 // says so.
 TEST_F(StartTest, ARestoreKilledPartWayIsUndoneBeforeTheDatabaseCheck)
 {
-    NormalStation();
-    Create();
-    station.dialogs.Answer(mrYesToAll);
-    Start();
-    ASSERT_TRUE(launcher->Started);
-    delete launcher.data();
-    FreeSharedPlayer();
-    station.dialogs.clear();
+    StartedBefore();
     const std::filesystem::path bases = BasesFolder();
     const std::filesystem::path prices = bases / "AdvCost.db";
     const std::filesystem::path ini = station.Path("Demo.ini");
     TIniFile(ini).WriteString("Settings", "Rate", "6");
     const std::string own = ReadWholeFile(prices);
     TempFolder copies;
-    paradox::CopyTableFiles(prices, copies.path());
-    {
-        auto table = paradox::ParadoxTable::Open(copies.path() / "AdvCost.db");
-        paradox::WriteStatement st(*table);
-        st.Append(paradox::Record(table->Fields().size()));
-        st.Commit();
-    }
+    const std::filesystem::path copy = ChangedCopy(prices, copies.path());
     for (int n = 0;; ++n) {
         ASSERT_LT(n, 100) << "never killed with the prices aside";
         const bool finished = RunKilledAtChange(
             n,
             [&] {
-                RestoreTables(bases, ini, "архива «ZM20251213-120000.zip»",
-                              {copies.path() / "AdvCost.db"},
+                RestoreTables(bases, ini, "архива «ZM20251213-120000.zip»", {copy},
                               {{{"Settings", "Rate", "6", "12"}}, "курс у.е."});
             },
             false);

@@ -65,13 +65,11 @@ protected:
         for (const std::string& name : Restored)
             MakeRowTable(copies / name, 7);
         TIniFile(ini).WriteString("Settings", "Rate", "6");
-        for (const auto& entry : fs::directory_iterator(bases))
-            image[entry.path()] = ReadWholeFile(entry.path());
-        image[ini] = ReadWholeFile(ini);
+        image = TStationImage(bases, {ini});
         before = Station();
         Restore();
         after = Station();
-        PutImageBack();
+        image.PutBack();
     }
 
     void Restore() const
@@ -96,23 +94,7 @@ protected:
         return station;
     }
 
-    void PutImageBack() const
-    {
-        for (const auto& entry : fs::directory_iterator(bases))
-            fs::remove_all(entry.path());
-        for (const auto& [file, bytes] : image)
-            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-    }
-
-    // What of a restore the folder holds, by name.
-    std::set<std::string> RestoreFiles() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(bases))
-            if (entry.path().filename().string().starts_with(".restore-"))
-                names.insert(entry.path().filename().string());
-        return names;
-    }
+    std::set<std::string> RestoreFiles() const { return RestoreFilesIn(bases); }
 
     // The state of the restore whose record stands ('1', '2', '3'); 0 for none.
     char RecordState() const
@@ -127,7 +109,7 @@ protected:
     // Kills a restore at change `n`; its record's state, or '.' when it finished.
     char KilledRestoreAt(int n, bool canExchange = true)
     {
-        PutImageBack();
+        image.PutBack();
         if (RunKilledAtChange(
                 n, [this] { Restore(); }, canExchange))
             return '.';
@@ -154,7 +136,7 @@ protected:
     fs::path bases = dir.path() / "Bases";
     fs::path copies = dir.path() / "Copies";
     fs::path ini = dir.path() / "Station.ini";
-    std::map<fs::path, std::string> image;
+    TStationImage image;
     TJournalStation before, after;
 };
 

@@ -896,14 +896,7 @@ TEST(ZMStudioMain, ARestoreKilledPartWayIsUndoneAtTheStartAndTold)
     ASSERT_TRUE(CreateTable(GetTablePath(kAdvCostTable), kAdvCostTable));
     const std::filesystem::path prices = ResolveStoredPath(GetTablePath(kAdvCostTable));
     TempFolder copies;
-    paradox::CopyTableFiles(prices, copies.path());
-    const std::filesystem::path copy = copies.path() / prices.filename();
-    {
-        auto table = paradox::ParadoxTable::Open(copy);
-        paradox::WriteStatement st(*table);
-        st.Append(paradox::Record(table->Fields().size()));
-        st.Commit();
-    }
+    const std::filesystem::path copy = ChangedCopy(prices, copies.path());
     TIniFile(ini).WriteString("Settings", "Rate", "6");
     const std::string own = ReadWholeFile(prices);
     const auto restore = [&] {
