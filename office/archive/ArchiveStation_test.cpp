@@ -213,4 +213,60 @@ TEST_F(KilledRestore, AtAnyStepTheNextStartLeavesTheStationBeforeOrAfter)
     }
 }
 
+// A restore from the archive killed once the prices were in place: the next restore (from the
+// daily backup) undoes it first and tells so with its own end. Killed so again, with another
+// program's file put under the prices' name since, it cannot be undone: the next restore is
+// refused, saying where the station's prices are, and changes nothing.
+TEST_F(KilledRestore, TheNextRestoreSettlesOneKilledBeforeIt)
+{
+    const TRestorePoint archive = ReadRestorePoints(ArchiveFolderOf(bases)).front();
+    const TRestorePoint backup = ReadBackupPoints(bases).front();
+    const TStationState before = State();
+    RestoreStation(backup);
+    const TStationState restored = State();
+    const auto killedWithThePricesInPlace = [&] {
+        for (int n = 0;; ++n) {
+            ASSERT_LT(n, 400);
+            image.PutBack();
+            ASSERT_FALSE(RunKilledAtChange(n, [&] { RestoreStation(archive); }));
+            if (State().Prices != before.Prices)
+                return;
+        }
+    };
+    killedWithThePricesInPlace();
+    const TStationRestore told = RestoreStation(backup);
+    ASSERT_EQ(told.Settled.size(), 1u);
+    EXPECT_EQ(told.Settled[0], "Восстановление баз из архива «" + archive.File.filename().string() +
+                                   "» было прервано и отменено: таблицы и курс у.е. оставлены "
+                                   "прежними.");
+    EXPECT_EQ(State(), restored);
+    EXPECT_EQ(RestoreFilesIn(bases), std::set<std::string>{});
+
+    killedWithThePricesInPlace();
+    const std::string own = image.FileOf(bases / "AdvCost.db");
+    TempFolder other;
+    const fs::path foreign = ChangedCopy(bases / "BaseSong.db", other.path());
+    fs::rename(foreign, bases / "AdvCost.db");
+    const std::set<std::string> left = RestoreFilesIn(bases);
+    try {
+        RestoreStation(backup);
+        ADD_FAILURE() << "restored";
+    } catch (const EArchiveError& failure) {
+        const std::string text = failure.message();
+        EXPECT_NE(text.find("было прервано, и отменить его не удалось"), std::string::npos) << text;
+        EXPECT_NE(text.find("Базы не восстановлены: прежде должно быть отменено прерванное "
+                            "восстановление."),
+                  std::string::npos)
+            << text;
+        const std::string where =
+            "«AdvCost.db»: под этим именем теперь файл другой программы; "
+            "прежний файл: ";
+        const size_t at = text.find(where);
+        ASSERT_NE(at, std::string::npos) << text;
+        const size_t end = text.find('\n', at);
+        EXPECT_EQ(ReadWholeFile(text.substr(at + where.size(), end - at - where.size())), own);
+    }
+    EXPECT_EQ(RestoreFilesIn(bases), left);
+}
+
 }  // namespace

@@ -129,6 +129,9 @@ public:
         }
     }
 
+    // The bytes a file had.
+    const std::string& FileOf(const std::filesystem::path& file) const { return files_.at(file); }
+
 private:
     std::filesystem::path folder_;
     std::set<std::string> names_;
