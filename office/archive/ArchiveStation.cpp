@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <system_error>
 
-#include "office/archive/TableArchive.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/SharedSettings.h"
 #include "office/shell/ZelmoraBackup.h"
@@ -158,9 +157,10 @@ TCarriedSettings TakeBackupCopies(const TRestorePoint& point, const std::functio
     }
 }
 
-std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
-                                   const TCarriedSettings& carried)
+TRestoreSettings PlanCarriedSettings(const std::vector<std::string>& restored,
+                                     const TCarriedSettings& carried, std::string& warning)
 {
+    warning.clear();
     const std::string prices = AnsiUpperCase(GetTableDescriptor(kAdvCostTable)->name + ".db");
     const bool pricesRestored =
         std::any_of(restored.begin(), restored.end(),
@@ -175,28 +175,47 @@ std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
             "восстановление.");
     TRatePutBack putBack;
     try {
-        putBack = PutBackPricesRate(carried);
+        putBack = PricesRatePutBack(carried);
     } catch (const std::exception& failure) {
-        const std::string cause = RestoreFailureCause(failure);
-        throw EArchiveError("Курс у.е. восстановленных цен не записан в настройки" +
-                            (cause.empty() ? "" : ": " + cause));
+        throw EArchiveError(
+            RestoreStepFailure("Курс у.е. восстановленных цен не прочитан", failure));
     }
     const TMoneySettings station = ReadMoneySettings();
     if (!putBack.Problem.empty())
-        return Format(
+        warning = Format(
             "Цены сеток расценок восстановлены из копии, но её курс у.е. не принят: %s\n"
             "Курс у.е. оставлен прежним, %.2f: проверьте его и цены на странице «Расценки "
             "рекламы» прежде, чем менять курс.",
             {putBack.Problem, RateCents(station.Rate)});
     // Prices that follow no rate bill the same by any rate: only a station that converts its
     // prices by the rate needs the one they stood at.
-    if (putBack.Carried || !station.UseRate)
-        return {};
-    return Format(
-        "Цены сеток расценок восстановлены из копии, в которой не записан курс у.е. этих цен "
-        "(она сделана прежней версией программы). Курс у.е. оставлен прежним, %.2f: проверьте "
-        "его и цены на странице «Расценки рекламы» прежде, чем менять курс.",
-        {RateCents(station.Rate)});
+    else if (!putBack.Carried && station.UseRate)
+        warning = Format(
+            "Цены сеток расценок восстановлены из копии, в которой не записан курс у.е. этих цен "
+            "(она сделана прежней версией программы). Курс у.е. оставлен прежним, %.2f: проверьте "
+            "его и цены на странице «Расценки рекламы» прежде, чем менять курс.",
+            {RateCents(station.Rate)});
+    return {putBack.Keys, "курс у.е."};
+}
+
+TStationRestore RestoreStation(const TRestorePoint& point, const TArchiveProgress& progress)
+{
+    TStationRestore told;
+    // The restored prices come with the rate they stood at, put in place while the restore holds
+    // them: no other office converts them in between.
+    const TRestorePlanning planning = [&](const TArchiveRestore& restoring) {
+        return PlanCarriedSettings(restoring.Tables, restoring.Settings, told.Warning);
+    };
+    const TArchiveRestore restored =
+        point.Archive
+            ? RestoreTableArchive(point.File, DatabaseFolderOnDisk(), CatalogueStructureProblem,
+                                  progress, {}, planning)
+            : RestoreTableFolder(
+                  point.File, DatabaseFolderOnDisk(),
+                  [&](const std::function<void()>& copy) { return TakeBackupCopies(point, copy); },
+                  planning);
+    told.Settled = restored.Settled;
+    return told;
 }
 
 std::string CatalogueStructureProblem(const std::string& file,

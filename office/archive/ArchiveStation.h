@@ -2,13 +2,15 @@
 
 // What the archive window and the launcher's forced archive need to know of the station:
 // which catalogue tables an archive holds, where the archives lie and how they are named,
-// and whether an archived table's structure is one this program knows.
+// whether an archived table's structure is one this program knows, and the restore of the
+// station's tables with the prices' rate they carry.
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "office/archive/TableArchive.h"
 #include "office/shell/ExchangeRate.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/DateTime.h"
@@ -58,15 +60,25 @@ TCarriedSettings BackupCarriedSettings(const std::filesystem::path& backupFolder
 // EArchiveError when a backup writes into the folder, or the folder no longer holds the
 // backup made at `point.Made` (a later one replaced it, or one was cut off in it).
 TCarriedSettings TakeBackupCopies(const TRestorePoint& point, const std::function<void()>& copy);
-// After a restore of the table files `restored` (the folder's names), while the restore still
-// holds them: puts back the settings the restored state carried with them. What to warn the
-// user of when AdvCost came back with a rate pair the money page would refuse (the station's
-// pair stays), or without the rate its prices stood at while the station's prices follow one;
-// empty otherwise. Throws EArchiveError when AdvCost came back while a conversion of the prices
-// another program left is still to be settled (it would store its own rate beside them), or
-// when the station ini cannot be written.
-std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
-                                   const TCarriedSettings& carried);
+// What a restore of the table files `restored` (the folder's names) changes of the settings
+// the restored state carried with them, while the restore holds the tables: the prices' rate, as
+// keys of the station ini. `warning`: what to warn the user of when AdvCost comes back with a
+// rate pair the money page would refuse (the station's pair stays), or without the rate its
+// prices stood at while the station's prices follow one; empty otherwise. Throws EArchiveError
+// when AdvCost comes back while a conversion of the prices another program left is still to be
+// settled (it would store its own rate beside them).
+TRestoreSettings PlanCarriedSettings(const std::vector<std::string>& restored,
+                                     const TCarriedSettings& carried, std::string& warning);
+
+// What a restore of the station told besides its end.
+struct TStationRestore {
+    std::vector<std::string> Settled;  // restores killed part-way, settled before it
+    std::string Warning;               // of the prices' rate (PlanCarriedSettings)
+};
+// Restores the station's tables from the archive, or the daily backup, `point` into the
+// database folder, with the prices' rate the restored state carries, as one change (see
+// RestoreTableArchive and RestoreTableFolder). Throws EArchiveError.
+TStationRestore RestoreStation(const TRestorePoint& point, const TArchiveProgress& progress = {});
 
 // Empty when the archived table is one of the catalogue and every column of it is known to
 // the catalogue; else the reason (a table or column of a newer structure).

@@ -481,29 +481,19 @@ void TArhForm::SBRestoreClick()
             mtWarning, mbOKOnly);
         return;
     }
-    // The restored prices come with the rate they stood at, put back while the restore still
-    // holds them: no other office converts them in between.
-    std::string warning;
-    const TRestorePlaced putBack = [&](const TArchiveRestore& restored) {
-        warning = PutBackCarriedSettings(restored.Tables, restored.Settings);
-    };
+    TStationRestore restored;
     try {
-        if (archive) {
-            RestoreTableArchive(file, DatabaseFolderOnDisk(), CatalogueStructureProblem,
-                                ProgressWindow(), {}, putBack);
-        } else {
-            const TRestorePoint point{file, item->data(Qt::UserRole + 2).toDouble(), false};
-            RestoreTableFolder(
-                file, DatabaseFolderOnDisk(),
-                [&](const std::function<void()>& copy) { return TakeBackupCopies(point, copy); },
-                putBack);
-        }
+        restored = RestoreStation({file, item->data(Qt::UserRole + 2).toDouble(), archive},
+                                  ProgressWindow());
     } catch (const Exception& failure) {
         CloseProgress();
         DataBaseMessage(failure.message(), mtError, mbOKOnly);
         ReadRestores();
         return;
     }
+    CloseProgress();
+    for (const std::string& settled : restored.Settled)
+        DataBaseMessage(settled, mtInformation, mbOKOnly);
     // Tables the archive lacked are created and older structures brought up to date.
     ShowProgress("Проверка баз данных", 0);
     TDataBaseCheck check;
@@ -511,8 +501,8 @@ void TArhForm::SBRestoreClick()
     check.VerifyDataBases();
     CloseProgress();
     UpdateFragmentes();
-    if (!warning.empty())
-        DataBaseMessage(warning, mtWarning, mbOKOnly);
+    if (!restored.Warning.empty())
+        DataBaseMessage(restored.Warning, mtWarning, mbOKOnly);
     DataBaseMessage("Восстановление выполнено!", mtInformation, mbOKOnly);
 }
 

@@ -17,6 +17,7 @@
 #include "office/archive/ArchiveStation.h"
 #include "office/archive/FArhiv.h"
 #include "office/archive/HandshakeChildTestSupport.h"
+#include "office/archive/PricesTestSupport.h"
 #include "office/archive/TableArchive.h"
 #include "office/archive/WorkWindowTestSupport.h"
 #include "office/shell/ExchangeRate.h"
@@ -65,20 +66,7 @@ protected:
         return table->Snapshot()->Get(0, *table->FindField("FCost")).asFloat();
     }
 
-    void SetPrice(double price) const
-    {
-        auto table = paradox::ParadoxTable::Open(bases / "AdvCost.db");
-        const size_t name = *table->FindField("FName");
-        const size_t cost = *table->FindField("FCost");
-        paradox::WriteStatement st(*table);
-        for (size_t id = 0; id < st.Base().RecordCount(); ++id)
-            st.Delete(id);
-        paradox::Record cell(std::max(name, cost) + 1);
-        cell[name] = paradox::Value::Text("Сетка");
-        cell[cost] = paradox::Value::Float(price);
-        st.Append(cell);
-        st.Commit();
-    }
+    void SetPrice(double price) const { SetGridPrice(bases / "AdvCost.db", price); }
 
     static void SetUseRate(bool useRate)
     {
@@ -518,14 +506,7 @@ TEST_F(ArchiveWindow, ARestoreNeverTakesTheFolderABackupWritesInto)
             told = OutputOfChildProcess([&] {
                 paradox::SetDefaultLockTimeoutMs(100);
                 try {
-                    RestoreTableFolder(
-                        point.File, bases,
-                        [&](const std::function<void()>& copy) {
-                            return TakeBackupCopies(point, copy);
-                        },
-                        [](const TArchiveRestore& restored) {
-                            PutBackCarriedSettings(restored.Tables, restored.Settings);
-                        });
+                    RestoreStation(point);
                     return std::string("restored");
                 } catch (const EArchiveError& failure) {
                     return failure.message();

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -25,6 +24,7 @@
 #include "platform/rtl/UniqueFd.h"
 #include "shared/ErrorReport.h"
 #include "shared/PlainFileName.h"
+#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -32,8 +32,6 @@ namespace fs = std::filesystem;
 
 // The level `zip -r` uses by default: the archive costs what the outside archiver costs.
 constexpr zip_uint32_t DeflateLevel = 6;
-// How long a restore waits for a writer before it gives a table up.
-constexpr int RestoreWaitMs = 5000;
 // What a run leaves free of a memory file system at least.
 constexpr uintmax_t MemoryReserve = uintmax_t(256) << 20;
 
@@ -55,18 +53,14 @@ public:
     ~ScratchFolder()
     {
         std::error_code error;
-        if (!kept_)
-            fs::remove_all(path_, error);
+        fs::remove_all(path_, error);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const fs::path& path() const { return path_; }
-    // Leaves the folder on disk: it holds what is still needed.
-    void Keep() { kept_ = true; }
 
 private:
     fs::path path_;
-    bool kept_ = false;
 };
 
 // Where the copies of an archive run go: they live only until they are packed, so a memory
@@ -637,306 +631,82 @@ std::vector<std::string> TableFileNames(const fs::path& folder)
     return {names.begin(), names.end()};
 }
 
-// A step of a restore failed: `what` says which; the cause is added where it can be said in
-// Russian.
-std::string StepFailure(const std::string& what, const std::exception& failure)
-{
-    const std::string cause = RestoreFailureCause(failure);
-    return cause.empty() ? what : what + ": " + cause;
-}
-
 // The error being handled, as a restore tells it.
 std::string CurrentFailure()
 {
     try {
         throw;
-    } catch (const EArchiveError& failure) {
+    } catch (const ERestoreError& failure) {
         return failure.message();
     } catch (const std::exception& failure) {
-        return StepFailure("Восстановление прервано", failure);
+        return RestoreStepFailure("Восстановление прервано", failure);
     } catch (...) {
         return "Восстановление прервано";
     }
 }
 
-// What a name holds, the name itself looked at (a link is not followed); nullopt for nothing.
-struct TFileIdentity {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    bool operator==(const TFileIdentity&) const = default;
-};
-
-std::optional<TFileIdentity> IdentityAt(const fs::path& file)
-{
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0)
-        return std::nullopt;
-    return TFileIdentity{st.st_dev, st.st_ino};
-}
-
-// The tables a restore replaces and the copies that take their places, each held against
-// writers from before the first file is put in place until the restore is whole or undone: no
-// program writes a table meanwhile, nor converts the prices and stores their rate, and a
-// writer that waited goes on in the table the name then holds. A station table that does not
-// read as a table (damaged) takes no writer and is not held.
-class HeldTables {
-public:
-    void HoldStation(const fs::path& file)
-    {
-        const std::string table = "Таблица «" + file.filename().string() + "»";
-        try {
-            Hold(file);
-        } catch (const Exception& failure) {
-            if (failure.Cause() == TFailureCause::Damaged)
-                return;
-            if (failure.Cause() == TFailureCause::Locked)
-                throw EArchiveError(table + " занята другой программой");
-            throw EArchiveError(StepFailure(table + " не открыта", failure));
-        }
-    }
-    void HoldCopy(const fs::path& file)
-    {
-        try {
-            Hold(file);
-        } catch (const Exception& failure) {
-            throw EArchiveError(StepFailure(
-                "Копия таблицы «" + file.filename().string() + "» не открыта", failure));
-        }
-    }
-
-private:
-    void Hold(const fs::path& file)
-    {
-        paradox::OpenOptions options;
-        options.lockTimeoutMs = std::max(RestoreWaitMs, paradox::DefaultLockTimeoutMs());
-        auto table = paradox::ParadoxTable::Open(file, options);
-        table->HoldWriter();
-        // Exchanged by another program before the hold: the hold goes on to the file the name
-        // holds now.
-        table->RefreshIfChanged();
-        tables_.push_back(std::move(table));
-    }
-
-    std::vector<std::unique_ptr<paradox::ParadoxTable>> tables_;
-};
-
-// One file a restore puts in place: the name it comes by, the name it takes in the station's
-// folder, and where the station's file of that name is while it is not under its name.
-struct TPlacedFile {
-    std::string From;
-    std::string To;
-    std::optional<TFileIdentity> Own;   // the station's file under the name; none: no such file
-    std::optional<TFileIdentity> Ours;  // the restored file
-    fs::path OwnAside;                  // empty while the station's file is under its name
-    bool Placed = false;                // the restored file is under the name
-};
-
-// Puts the restored files in place of the station's, each step through the file layer, and
-// takes them back out when anything fails. A station file steps aside (exchanged with the
-// restored one in one step, or renamed aside first where the file system cannot exchange) and
-// stays aside until the caller removes it with the restore whole; it goes back only under its
-// own name, and only where the restored file still has the name. Another program's file put
-// under a name meanwhile is never replaced nor removed.
-class Placement {
-public:
-    Placement(const fs::path& incoming, const fs::path& aside, const fs::path& folder,
-              std::vector<TPlacedFile> files)
-        : incoming_(incoming), aside_(aside), folder_(folder), files_(std::move(files))
-    {}
-
-    // Throws EArchiveError at the first file that cannot be put in place.
-    void PlaceAll()
-    {
-        for (TPlacedFile& file : files_)
-            Place(file);
-    }
-
-    // Every station file back under its name, every restored one out of the folder; what could
-    // not be put back, one line each with where the station's file is.
-    std::vector<std::string> Undo()
-    {
-        std::vector<std::string> left;
-        for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
-            std::string problem;
-            try {
-                problem = PutBack(*file);
-            } catch (const std::exception& failure) {
-                problem = StepFailure("возврат не удался", failure);
-            } catch (...) {
-                problem = "возврат не удался";
-            }
-            if (problem.empty())
-                continue;
-            std::string line = "«" + file->To + "»: " + problem;
-            if (!file->OwnAside.empty())
-                line += "; прежний файл: " + file->OwnAside.string();
-            left.push_back(std::move(line));
-        }
-        try {
-            Layer().SyncFolder(folder_);
-        } catch (const std::exception&) {
-            // The names are back; a crash before they reach the disk is not this run's to mend.
-        }
-        return left;
-    }
-
-private:
-    static paradox::FileLayer& Layer() { return paradox::DefaultFiles(); }
-
-    // Another program put its file under the name while the restore ran.
-    [[noreturn]] static void Replaced(const TPlacedFile& file)
-    {
-        const bool table = LowerCaseAscii(fs::path(file.To).extension().string()) == ".db";
-        const char* done =
-            file.Own ? (table ? " заменена" : " заменён") : (table ? " создана" : " создан");
-        throw EArchiveError((table ? "Таблица «" : "Файл «") + file.To + "»" + done +
-                            " другой программой во время восстановления");
-    }
-
-    void Place(TPlacedFile& file)
-    {
-        const fs::path station = folder_ / file.To;
-        const fs::path ours = incoming_ / file.From;
-        const std::string failed = "Не удалось поставить на место «" + file.To + "»";
-        std::error_code error;
-        if (fs::is_directory(fs::symlink_status(station, error)))
-            throw EArchiveError("Под именем «" + file.To +
-                                "» в папке баз лежит папка, а не файл: её нельзя заменить");
-        try {
-            if (file.Own && Layer().Exchange(ours, station)) {
-                file.Placed = true;
-                file.OwnAside = ours;
-                if (IdentityAt(ours) == file.Own)
-                    return;
-                // What stepped aside is another program's file: it goes back under the name.
-                file.Own = IdentityAt(ours);
-                Replaced(file);
-            }
-            if (file.Own) {
-                const fs::path aside = aside_ / file.To;
-                Layer().Rename(station, aside);
-                file.OwnAside = aside;
-                if (IdentityAt(aside) != file.Own) {
-                    file.Own = IdentityAt(aside);
-                    Replaced(file);
-                }
-            }
-            Layer().Rename(ours, station);
-            file.Placed = true;
-        } catch (const EArchiveError&) {
-            throw;
-        } catch (const paradox::EFileExists&) {
-            Replaced(file);
-        } catch (const std::exception& failure) {
-            throw EArchiveError(StepFailure(failed, failure));
-        }
-    }
-
-    // Empty when the name holds the station's file again (or none, where it had none).
-    std::string PutBack(TPlacedFile& file)
-    {
-        const fs::path station = folder_ / file.To;
-        const fs::path ours = incoming_ / file.From;
-        if (file.Placed) {
-            if (IdentityAt(station) != file.Ours)
-                return "под этим именем теперь файл другой программы";
-            if (file.OwnAside == ours) {
-                if (!Layer().Exchange(ours, station))
-                    return "файлы не поменялись местами";
-                file.OwnAside.clear();
-            } else {
-                Layer().Rename(station, ours);
-            }
-            file.Placed = false;
-        }
-        if (!file.OwnAside.empty()) {
-            Layer().Rename(file.OwnAside, station);
-            file.OwnAside.clear();
-        }
-        if (IdentityAt(station) != file.Own)
-            return "под этим именем не прежний файл";
-        return {};
-    }
-
-    fs::path incoming_;
-    fs::path aside_;
-    fs::path folder_;
-    std::vector<TPlacedFile> files_;
-};
-
 // The files of `incoming` with the names they take in `folder` (in the order they are put in
-// place), the names there of `tables`, every table among them held, and what each name holds
-// now.
+// place) and what each name holds now, the names there of `tables`, every table among them
+// held.
 void PrepareReplacement(const fs::path& incoming, const std::vector<std::string>& tables,
-                        const fs::path& folder, std::vector<TPlacedFile>& files,
-                        std::vector<std::string>& names, HeldTables& held)
+                        const fs::path& folder, std::vector<TRestoreMove>& moves,
+                        std::vector<std::string>& names, TRestoreHolds& held)
 {
     const StationFileNames station(folder);
     std::error_code error;
     for (fs::directory_iterator entry(incoming, error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        files.push_back({name, station.Target(name)});
+        moves.push_back({name, station.Target(name), {}, {}});
     }
     if (error)
         throw EArchiveError("Восстанавливаемые таблицы не прочитаны из папки " + incoming.string() +
                             ": " + FileErrorCauseText(error.value(), ""));
-    std::sort(files.begin(), files.end(),
-              [](const TPlacedFile& a, const TPlacedFile& b) { return a.From < b.From; });
+    std::sort(moves.begin(), moves.end(),
+              [](const TRestoreMove& a, const TRestoreMove& b) { return a.From < b.From; });
     for (const std::string& table : tables)
         names.push_back(station.Target(table));
-    for (const TPlacedFile& file : files) {
-        if (LowerCaseAscii(fs::path(file.To).extension().string()) != ".db")
+    for (const TRestoreMove& move : moves) {
+        if (LowerCaseAscii(fs::path(move.To).extension().string()) != ".db")
             continue;
-        if (fs::is_regular_file(fs::symlink_status(folder / file.To, error)))
-            held.HoldStation(folder / file.To);
-        held.HoldCopy(incoming / file.From);
+        if (fs::is_regular_file(fs::symlink_status(folder / move.To, error)))
+            held.HoldStation(folder / move.To);
+        held.HoldCopy(incoming / move.From);
     }
-    for (TPlacedFile& file : files) {
-        file.Own = IdentityAt(folder / file.To);
-        file.Ours = IdentityAt(incoming / file.From);
+    for (TRestoreMove& move : moves) {
+        move.Own = IdentityAt(folder / move.To);
+        move.Ours = IdentityAt(incoming / move.From);
     }
 }
 
-// Puts the files of `incoming` in place of the files of `folder` they stand for (whatever
-// the letter case of their names), as one change: the tables are held from before the first
-// file is placed until `placed` has run, and a failure anywhere puts every station file back
-// (kept aside, with the incoming folder, when one cannot be, and named in the error). Returns
+// Puts the files the journal gathered in place of the files of `folder` they stand for
+// (whatever the letter case of their names), as one change: the tables are held from before
+// the first file is placed until the restore is whole, and a failure anywhere puts every station
+// file back (kept aside, with the copies, when one cannot be, and named in the error). Returns
 // the names in `folder` of `tables`. Throws EArchiveError.
-TArchiveRestore ReplaceTables(ScratchFolder& incoming, const std::vector<std::string>& tables,
+TArchiveRestore ReplaceTables(TRestoreJournal& journal, const std::vector<std::string>& tables,
                               TArchiveSettings settings, const fs::path& folder,
-                              const TRestorePlaced& placed)
+                              const TRestorePlanning& planning)
 {
-    std::vector<TPlacedFile> files;
-    TArchiveRestore restored{{}, std::move(settings)};
-    HeldTables held;
+    std::vector<TRestoreMove> moves;
+    TArchiveRestore restored{{}, std::move(settings), {}};
+    TRestoreHolds held;
     try {
-        PrepareReplacement(incoming.path(), tables, folder, files, restored.Tables, held);
-    } catch (const EArchiveError&) {
-        throw;
+        PrepareReplacement(journal.Incoming(), tables, folder, moves, restored.Tables, held);
+    } catch (const ERestoreError& failure) {
+        throw EArchiveError(failure.message(), failure);
     } catch (const std::exception& failure) {
-        throw EArchiveError(StepFailure("Базы не восстановлены", failure));
+        throw EArchiveError(RestoreStepFailure("Базы не восстановлены", failure), failure);
     }
-    ScratchFolder aside(folder, "restore-old");
-    Placement placement(incoming.path(), aside.path(), folder, std::move(files));
     try {
-        placement.PlaceAll();
-        try {
-            paradox::DefaultFiles().SyncFolder(folder);
-        } catch (const std::exception& failure) {
-            throw EArchiveError(StepFailure("Папка баз не записана на диск", failure));
-        }
-        if (placed)
-            placed(restored);
+        TRestoreSettings changes = planning ? planning(restored) : TRestoreSettings{};
+        journal.Place(std::move(moves), std::move(changes));
+        journal.Commit();
     } catch (...) {
         const std::string failure = CurrentFailure();
-        const std::vector<std::string> left = placement.Undo();
+        const std::vector<std::string> left = journal.Undo();
         if (left.empty())
             throw EArchiveError(failure + "\nБазы оставлены прежними.");
-        incoming.Keep();
-        std::error_code error;
-        if (!fs::is_empty(aside.path(), error))
-            aside.Keep();
         std::string text = failure +
                            "\nНе все таблицы возвращены на место, их прежние файлы "
                            "сохранены:";
@@ -945,6 +715,45 @@ TArchiveRestore ReplaceTables(ScratchFolder& incoming, const std::vector<std::st
         throw EArchiveError(text);
     }
     return restored;
+}
+
+// The journal of a restore into `folder`, begun: nothing of the station has changed when it
+// cannot be.
+TRestoreJournal StartJournal(const fs::path& folder, std::string source)
+{
+    try {
+        return TRestoreJournal(folder, ZMIni.IniFileName, std::move(source));
+    } catch (const ERestoreError& failure) {
+        throw EArchiveError(failure.message() + "\nБазы оставлены прежними.", failure);
+    }
+}
+
+// Runs a restore into `folder` once the restores killed part-way there are settled; what was
+// told of those goes with the restore, and before its error. A restore that cannot be settled
+// refuses this one.
+TArchiveRestore AfterSettling(const fs::path& folder,
+                              const std::function<TArchiveRestore()>& restore)
+{
+    std::vector<std::string> settled;
+    bool left = false;
+    for (const TRestoreNote& note : SettleInterruptedRestores(folder, ZMIni.IniFileName)) {
+        settled.push_back(note.Text);
+        left = left || note.Left;
+    }
+    std::string told;
+    for (const std::string& line : settled)
+        told += line + "\n";
+    if (left)
+        throw EArchiveError(told +
+                            "Базы не восстановлены: прежде должно быть отменено прерванное "
+                            "восстановление.");
+    try {
+        TArchiveRestore restored = restore();
+        restored.Settled = std::move(settled);
+        return restored;
+    } catch (const ERestoreError& failure) {
+        throw EArchiveError(told + failure.message(), failure);
+    }
 }
 
 }  // namespace
@@ -1145,25 +954,28 @@ TArchiveCheck CheckTableArchive(const fs::path& zipFile, const TStructureCheck& 
 TArchiveRestore RestoreTableArchive(const fs::path& zipFile, const fs::path& folder,
                                     const TStructureCheck& structure,
                                     const TArchiveProgress& progress, const TDiskSpaceReading& disk,
-                                    const TRestorePlaced& placed)
+                                    const TRestorePlanning& planning)
 {
-    ScratchFolder incoming(folder, "restore-new");
-    const TArchiveCheck check = CheckInto(zipFile, incoming.path(), structure, progress, disk);
-    if (!check.Sound()) {
-        std::string text =
-            "Архив " + zipFile.string() + " не прошёл проверку, базы не восстановлены:";
-        for (const std::string& problem : check.Problems)
-            text += "\n" + problem;
-        throw EArchiveError(text);
-    }
-
-    std::vector<std::string> tables;
-    for (const TArchivedTable& table : check.Tables)
-        tables.push_back(table.File);
-    TArchiveRestore restored = ReplaceTables(incoming, tables, check.Settings, folder, placed);
-    if (progress)
-        progress(100, zipFile.filename().string());
-    return restored;
+    return AfterSettling(folder, [&] {
+        TRestoreJournal journal =
+            StartJournal(folder, "архива «" + zipFile.filename().string() + "»");
+        const TArchiveCheck check =
+            CheckInto(zipFile, journal.Incoming(), structure, progress, disk);
+        if (!check.Sound()) {
+            std::string text =
+                "Архив " + zipFile.string() + " не прошёл проверку, базы не восстановлены:";
+            for (const std::string& problem : check.Problems)
+                text += "\n" + problem;
+            throw EArchiveError(text);
+        }
+        std::vector<std::string> tables;
+        for (const TArchivedTable& table : check.Tables)
+            tables.push_back(table.File);
+        TArchiveRestore restored = ReplaceTables(journal, tables, check.Settings, folder, planning);
+        if (progress)
+            progress(100, zipFile.filename().string());
+        return restored;
+    });
 }
 
 std::vector<std::string> CheckTableFolder(const fs::path& folder)
@@ -1187,64 +999,46 @@ std::vector<std::string> CheckTableFolder(const fs::path& folder)
 }
 
 TArchiveRestore RestoreTableFolder(const fs::path& backupFolder, const fs::path& folder,
-                                   const TCopiesTaking& taking, const TRestorePlaced& placed)
+                                   const TCopiesTaking& taking, const TRestorePlanning& planning)
 {
-    ScratchFolder incoming(folder, "restore-new");
-    std::vector<std::string> tables;
-    const auto copy = [&] {
-        std::vector<std::string> clashes;
-        if (!NoCaseClashes(TableFileNames(backupFolder), "В копии", clashes)) {
-            std::string text = "Копия " + backupFolder.string() + " не восстановлена:";
-            for (const std::string& clash : clashes)
-                text += "\n" + clash;
-            throw EArchiveError(text);
-        }
-        std::error_code error;
-        for (fs::directory_iterator entry(backupFolder, error), end; !error && entry != end;
-             entry.increment(error)) {
-            if (LowerCaseAscii(entry->path().extension().string()) != ".db" ||
-                !entry->is_regular_file(error))
-                continue;
-            try {
-                paradox::CopyTableFiles(entry->path(), incoming.path());
-                DigestTable(incoming.path() / entry->path().filename());
-            } catch (const std::exception& failure) {
-                throw EArchiveError(StepFailure(
-                    "Копия " + entry->path().string() + " не читается, базы не восстановлены",
-                    failure));
+    return AfterSettling(folder, [&] {
+        TRestoreJournal journal =
+            StartJournal(folder, "резервной копии «" + backupFolder.filename().string() + "»");
+        std::vector<std::string> tables;
+        const auto copy = [&] {
+            std::vector<std::string> clashes;
+            if (!NoCaseClashes(TableFileNames(backupFolder), "В копии", clashes)) {
+                std::string text = "Копия " + backupFolder.string() + " не восстановлена:";
+                for (const std::string& clash : clashes)
+                    text += "\n" + clash;
+                throw EArchiveError(text);
             }
-            tables.push_back(entry->path().filename().string());
-        }
-        if (error)
-            throw EArchiveError("Папка " + backupFolder.string() +
-                                " не читается: " + FileFailureReason(error.value()));
-    };
-    TArchiveSettings settings;
-    if (taking)
-        settings = taking(copy);
-    else
-        copy();
-    std::sort(tables.begin(), tables.end());
-    return ReplaceTables(incoming, tables, std::move(settings), folder, placed);
-}
-
-std::string RestoreFailureCause(const std::exception& failure)
-{
-    if (const auto* own = dynamic_cast<const EArchiveError*>(&failure))
-        return own->message();
-    if (const auto* known = dynamic_cast<const Exception*>(&failure)) {
-        const bool table = LowerCaseAscii(fs::path(known->Subject()).extension().string()) == ".db";
-        return FailureCauseText(known->Cause(), known->Subject(), table);
-    }
-    if (dynamic_cast<const std::bad_alloc*>(&failure))
-        return "программе не хватило памяти";
-    if (const auto* system = dynamic_cast<const std::system_error*>(&failure)) {
-        const int error = system->code().value();
-        if (error == EMFILE || error == ENFILE)
-            return "программе не хватило дескрипторов файлов";
-        if (error == ENOMEM)
-            return "программе не хватило памяти";
-        return FailureCauseText(FailureCauseOfErrno(error), "", false);
-    }
-    return {};
+            std::error_code error;
+            for (fs::directory_iterator entry(backupFolder, error), end; !error && entry != end;
+                 entry.increment(error)) {
+                if (LowerCaseAscii(entry->path().extension().string()) != ".db" ||
+                    !entry->is_regular_file(error))
+                    continue;
+                try {
+                    paradox::CopyTableFiles(entry->path(), journal.Incoming());
+                    DigestTable(journal.Incoming() / entry->path().filename());
+                } catch (const std::exception& failure) {
+                    throw EArchiveError(RestoreStepFailure(
+                        "Копия " + entry->path().string() + " не читается, базы не восстановлены",
+                        failure));
+                }
+                tables.push_back(entry->path().filename().string());
+            }
+            if (error)
+                throw EArchiveError("Папка " + backupFolder.string() +
+                                    " не читается: " + FileFailureReason(error.value()));
+        };
+        TArchiveSettings settings;
+        if (taking)
+            settings = taking(copy);
+        else
+            copy();
+        std::sort(tables.begin(), tables.end());
+        return ReplaceTables(journal, tables, std::move(settings), folder, planning);
+    });
 }

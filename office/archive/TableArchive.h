@@ -8,7 +8,6 @@
 // call these.
 
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,11 +16,12 @@
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/Exceptions.h"
+#include "shared/station/RestoreJournal.h"
 
 // An archive could not be written, read or restored; the message says which file and why.
-class EArchiveError : public Exception {
+class EArchiveError : public ERestoreError {
 public:
-    using Exception::Exception;
+    using ERestoreError::ERestoreError;
 };
 
 // Settings an archive carries beside its tables, by name, as text (no tab or line break).
@@ -124,37 +124,43 @@ TArchiveCheck CheckTableArchive(const std::filesystem::path& zipFile,
                                 const TDiskSpaceReading& disk = {});
 
 // What a restore put in place: the table files, under the folder's names, and the settings
-// they carry.
+// they carry; and what was told of restores killed part-way that were settled before it.
 struct TArchiveRestore {
     std::vector<std::string> Tables;
     TArchiveSettings Settings;
+    std::vector<std::string> Settled;
 };
-// Runs once every file of a restore is in place, while the tables are still held against
-// every writer: what the restored tables carry is put back here (the prices' rate), so that no
-// program writes a table, nor converts the prices, between the two. A throw undoes the
-// restore.
-using TRestorePlaced = std::function<void(const TArchiveRestore& restored)>;
+// Runs once every table a restore replaces, and every copy that takes its place, is held
+// against every writer, before the first file moves: what else the restored tables bring back
+// (the prices' rate), as keys of the station ini with their values before and after. They are
+// recorded with the restore and take their values after once its files are in place, while the
+// tables are still held, so that no program writes a table, nor converts the prices, between
+// the two; an undone restore, also one undone at the next start after a kill, gives them their
+// values before. A throw refuses the restore, nothing moved.
+using TRestorePlanning = std::function<TRestoreSettings(const TArchiveRestore& restoring)>;
 
 // Replaces the tables of `folder` by those of the archive, after the archive passed its
 // check (else EArchiveError with the problems, nothing touched). The folder's programs find a
 // table by its name in any letter case: a file of the archive takes the place of the folder's
 // file whose name differs from its own only by case, under the folder's name (a file of a
 // table's family takes the stem of the folder's table), and a folder holding two such files
-// for one of the archive's is refused (EArchiveError naming them). The restore is one change:
-// every table it replaces, and every copy that takes its place, is held against writers from
-// before the first file is placed until `placed` has run (a table held by another program past
+// for one of the archive's is refused (EArchiveError naming them). The restore is one change,
+// also when the program is killed at any step of it (TRestoreJournal; its keys in the station
+// ini): every table it replaces, and every copy that takes its place, is held against writers
+// from before `planning` runs until the restore is whole (a table held by another program past
 // the wait refuses the restore, naming it); each station file steps aside, exchanged with its
 // copy in one step where the file system can, and the station's files are removed only once
 // the restore is whole. Whatever fails (a file another program put under a name meanwhile, no
-// rights, a full disk, `placed`), every station file is put back and checked under its name;
-// one that cannot be stays aside, and the error says where. Errors say in Russian what failed.
-// Tables of the folder that the archive lacks stay as they are.
+// rights, a full disk, `planning`, the keys), every station file is put back and checked under
+// its name; one that cannot be stays aside, and the error says where. Restores of the folder
+// killed part-way are settled first (one that cannot be refuses this one). Errors say in
+// Russian what failed. Tables of the folder that the archive lacks stay as they are.
 TArchiveRestore RestoreTableArchive(const std::filesystem::path& zipFile,
                                     const std::filesystem::path& folder,
                                     const TStructureCheck& structure = {},
                                     const TArchiveProgress& progress = {},
                                     const TDiskSpaceReading& disk = {},
-                                    const TRestorePlaced& placed = {});
+                                    const TRestorePlanning& planning = {});
 
 // Every table file of a folder of copies (a daily backup) read through the engine; one line
 // per table that does not read, and per two files whose names differ only by letter case.
@@ -169,10 +175,4 @@ using TCopiesTaking = std::function<TArchiveSettings(const std::function<void()>
 TArchiveRestore RestoreTableFolder(const std::filesystem::path& backupFolder,
                                    const std::filesystem::path& folder,
                                    const TCopiesTaking& taking = {},
-                                   const TRestorePlaced& placed = {});
-
-// Why a step of a restore failed, to be said in Russian after what failed: an EArchiveError's
-// own text, the cause of an error that carries one (a table locked, damaged or missing, no
-// access, a full disk), a lack of memory or of file descriptors; empty when nothing true can
-// be said in Russian (the error's own text is the engine's or the system's, in English).
-std::string RestoreFailureCause(const std::exception& failure);
+                                   const TRestorePlanning& planning = {});

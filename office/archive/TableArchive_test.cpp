@@ -25,7 +25,9 @@
 #include "office/archive/TableArchive.h"
 #include "platform/db/paradox/PassThroughFiles.h"
 #include "platform/db/paradox/PxlibRecords.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/testing/TempFolder.h"
+#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -1072,7 +1074,8 @@ fs::path KeptFile(const std::string& told, const std::string& table)
 // disk, no rights, no descriptors or no memory, at that change alone or at every one from it
 // on (a disk gone). The restore goes through whole, or tells in Russian what failed with its
 // cause and leaves every table as the station had it; a station table it cannot put back is
-// never lost: the message says where it was kept.
+// never lost: the message says where it was kept, and the next settling puts it back. A failure
+// once the restore is done leaves it done, the rest to the next settling.
 TEST(TableArchive, AFailureAtAnyStepOfTheMoveLeavesTheStationWholeOrRestored)
 {
     const TFault faults[] = {
@@ -1114,7 +1117,15 @@ TEST(TableArchive, AFailureAtAnyStepOfTheMoveLeavesTheStationWholeOrRestored)
                     EXPECT_EQ(station.Entries(), station.Names);
                     break;
                 }
-                ASSERT_TRUE(told);
+                if (!told) {
+                    // Failed once the restore was done: what is left of it the next settling
+                    // clears.
+                    EXPECT_EQ(station.Digests(), station.archived);
+                    EXPECT_EQ(SettleInterruptedRestores(station.bases, {}).size(),
+                              station.Entries() == station.Names ? 0u : 1u);
+                    EXPECT_EQ(station.Entries(), station.Names);
+                    continue;
+                }
                 for (const char* english : {"injected", "bad_alloc", "cannot", "No such"})
                     EXPECT_EQ(told->find(english), std::string::npos) << *told;
                 EXPECT_NE(told->find(fault.told), std::string::npos) << *told;
@@ -1132,41 +1143,63 @@ TEST(TableArchive, AFailureAtAnyStepOfTheMoveLeavesTheStationWholeOrRestored)
                     ASSERT_FALSE(kept.empty()) << station.Names[i] << " lost: " << *told;
                     EXPECT_EQ(DigestTable(kept).Digest, station.own[i]) << *told;
                 }
+                // The disk back, the next settling puts the station back whole.
+                SettleInterruptedRestores(station.bases, {});
+                EXPECT_EQ(station.Digests(), station.own);
+                EXPECT_EQ(station.Entries(), station.Names);
             }
             EXPECT_GE(step, 4) << "every table's move and the folder's sync failed once";
         }
     }
 }
 
-// What the caller does once the files are in place (the prices' rate put back) runs while no
-// other program can write the tables; a failure there undoes the restore.
-TEST(TableArchive, WhatRunsOnceTheTablesAreInPlaceRunsHeldAndItsFailureUndoesTheRestore)
+// What else the restored tables bring (the prices' rate, as keys of the station ini) is asked
+// for while every table and copy is held, before anything moves, and takes its place with the
+// tables; a failure to write it undoes the restore and gives the keys their values before.
+TEST(TableArchive, TheSettingsOfARestoreArePlannedHeldAndWrittenWithItsTables)
 {
     StationOfThree station;
-    bool ran = false;
+    const fs::path ini = station.dir.path() / "Station.ini";
+    const std::string savedIni = ZMIni.IniFileName;
+    ZMIni.IniFileName = ini.string();
+    TIniFile(ini).WriteString("Settings", "Rate", "6");
+    bool planned = false;
+    const TRestorePlanning planning = [&](const TArchiveRestore& restoring) {
+        planned = true;
+        EXPECT_EQ(restoring.Tables, station.Names);
+        EXPECT_EQ(station.Digests(), station.own) << "nothing moved yet";
+        for (const std::string& name : station.Names)
+            EXPECT_TRUE(paradox::HeldByAnother(station.bases / name)) << name;
+        return TRestoreSettings{{{"Settings", "Rate", "6", "12"}, {"Settings", "UseRate", {}, "1"}},
+                                "курс у.е."};
+    };
+    // The ini cannot be written: a folder where its lock goes.
+    fs::remove(ini.string() + ".lock");
+    fs::create_directories(ini.string() + ".lock");
     try {
-        RestoreTableArchive(
-            station.zip, station.bases, {}, {}, {}, [&](const TArchiveRestore& restored) {
-                ran = true;
-                EXPECT_EQ(restored.Tables, station.Names);
-                EXPECT_EQ(station.Digests(), station.archived);
-                for (const std::string& name : station.Names)
-                    EXPECT_TRUE(paradox::HeldByAnother(station.bases / name)) << name;
-                throw EInOutError("injected", TFailureCause::DiskFull);
-            });
+        RestoreTableArchive(station.zip, station.bases, {}, {}, {}, planning);
         ADD_FAILURE() << "restored";
     } catch (const EArchiveError& failure) {
-        EXPECT_EQ(failure.message(),
-                  "Восстановление прервано: на диске нет места\nБазы оставлены прежними.");
+        EXPECT_EQ(
+            failure.message().rfind("Не записаны настройки восстановленных таблиц (курс у.е.)", 0),
+            0u)
+            << failure.message();
+        EXPECT_NE(failure.message().find("\nБазы оставлены прежними."), std::string::npos)
+            << failure.message();
     }
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(planned);
     EXPECT_EQ(station.Digests(), station.own);
     EXPECT_EQ(station.Entries(), station.Names);
+    EXPECT_EQ(TIniFile(ini).ReadString("Settings", "Rate", ""), "6");
 
-    RestoreTableArchive(station.zip, station.bases, {}, {}, {}, [](const TArchiveRestore&) {});
+    fs::remove_all(ini.string() + ".lock");
+    RestoreTableArchive(station.zip, station.bases, {}, {}, {}, planning);
     EXPECT_EQ(station.Digests(), station.archived);
+    EXPECT_EQ(TIniFile(ini).ReadString("Settings", "Rate", ""), "12");
+    EXPECT_EQ(TIniFile(ini).ReadString("Settings", "UseRate", ""), "1");
     for (const std::string& name : station.Names)
         EXPECT_FALSE(paradox::HeldByAnother(station.bases / name)) << name;
+    ZMIni.IniFileName = savedIni;
 }
 
 // Two staff restore two archives into one station at once, the first (a real second process)
@@ -1181,8 +1214,8 @@ TEST(TableArchive, TwoRestoresAtOnceLeaveOneWholeRestore)
     HandshakeChild first([&](HandshakeChild& self) {
         FaultyFiles files;
         bool told = false;
-        files.placed = [&](const fs::path&) {
-            if (told)
+        files.placed = [&](const fs::path& name) {
+            if (told || name.filename().string().starts_with(".restore-"))
                 return;
             told = true;
             if (!self.Tell('p') || !self.Hear())

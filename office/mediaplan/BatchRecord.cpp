@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "office/advertising/AdvTables.h"
-#include "office/mediaplan/RecordFile.h"
 #include "office/rotation/TableChanges.h"
 #include "platform/rtl/Format.h"
+#include "shared/RecordFile.h"
 
 namespace fs = std::filesystem;
 using paradox::FieldType;

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "office/advertising/AdvTestStation.h"
-#include "office/mediaplan/RecordFile.h"
 #include "office/rotation/TableChanges.h"
 #include "platform/db/paradox/CrashingFiles.h"
+#include "shared/RecordFile.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "office/advertising/AdvTables.h"
-#include "office/mediaplan/RecordFile.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "shared/ErrorReport.h"
+#include "shared/RecordFile.h"
 
 namespace fs = std::filesystem;
 using paradox::Value;

@@ -9,11 +9,11 @@
 #include "office/advertising/AdvTestStation.h"
 #include "office/mediaplan/FAdvMediaSet.h"
 #include "office/mediaplan/MoneySettings.h"
-#include "office/mediaplan/RecordFile.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/paradox/CrashingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/IniFile.h"
+#include "shared/RecordFile.h"
 #include "shared/ZMSetIni.h"
 
 namespace {

@@ -1,12 +1,14 @@
 #include "office/shell/ExchangeRate.h"
 
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 #include "office/shell/SharedSettings.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "shared/ZMSetIni.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 
@@ -100,7 +102,7 @@ TCarriedSettings CopyCarrying(int number, const std::function<void()>& copy)
     return {{RateKey, FloatToStr(RateCents(money.Rate))}, {UseRateKey, money.UseRate ? "1" : "0"}};
 }
 
-TRatePutBack PutBackPricesRate(const TCarriedSettings& carried)
+TRatePutBack PricesRatePutBack(const TCarriedSettings& carried)
 {
     const auto rateText = carried.find(RateKey);
     const auto useRateText = carried.find(UseRateKey);
@@ -118,9 +120,13 @@ TRatePutBack PutBackPricesRate(const TCarriedSettings& carried)
     putBack.Problem = RatePairProblem(rate, useRate);
     if (!putBack.Problem.empty())
         return putBack;
-    WriteStationKeys([&](TIniFile& ini) {
-        ini.WriteFloat("Settings", RateKey, RateCents(rate));
-        ini.WriteBool("Settings", UseRateKey, useRate);
-    });
+    TIniFile ini(ZMIni.IniFileName);
+    const auto now = [&ini](const char* key) -> std::optional<std::string> {
+        if (!ini.ValueExists("Settings", key))
+            return std::nullopt;
+        return ini.ReadString("Settings", key, "");
+    };
+    putBack.Keys = {{"Settings", RateKey, now(RateKey), FloatToStr(RateCents(rate))},
+                    {"Settings", UseRateKey, now(UseRateKey), useRate ? "1" : "0"}};
     return putBack;
 }

@@ -12,9 +12,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "shared/station/RestoreJournal.h"
 
 // An exchange rate as it is stored and converted by: to two decimals (-0 as 0).
 double RateCents(double rate);
@@ -64,12 +66,15 @@ using TCarriedSettings = std::map<std::string, std::string>;
 // none. Throws what `copy` throws; with AdvCost also when the table cannot be held, or while a
 // conversion another program left is still to be settled.
 TCarriedSettings CopyCarrying(int number, const std::function<void()>& copy);
-// What became of the pair a restored AdvCost carried.
+// What becomes of the pair a restored AdvCost carried.
 struct TRatePutBack {
     bool Carried = false;  // the state carried one; a state saved by an earlier version does not
-    std::string Problem;   // why the carried pair was refused; empty when it was put back
+    std::string Problem;   // why the carried pair is refused; empty when it is put back
+    // The pair as the keys "Rate" and "UseRate" of the station ini's "Settings", with their
+    // texts now and as the pair puts them back; none when nothing is put back.
+    std::vector<TRestoreKey> Keys;
 };
-// Puts back the pair a restored AdvCost stood with into the station ini, when RatePairProblem
-// lets it; a pair refused, or none carried, stores nothing. Throws when the ini cannot be
-// written.
-TRatePutBack PutBackPricesRate(const TCarriedSettings& carried);
+// Whether the pair a restored AdvCost stood with goes back into the station ini: when
+// RatePairProblem lets it; a pair refused, or none carried, changes no key. Reads the keys as
+// the station ini holds them now, stores nothing.
+TRatePutBack PricesRatePutBack(const TCarriedSettings& carried);

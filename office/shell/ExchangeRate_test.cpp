@@ -9,6 +9,7 @@
 #include "office/shell/SharedSettings.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
@@ -96,8 +97,9 @@ TEST(ExchangeRate, APairIsSoundWithARateSetOrWithPricesThatFollowNone)
     }
 }
 
-// A pair a restored state carries is put back by the one rule of a pair; a pair refused is told
-// and leaves the settings as they are, and so does a state without one.
+// A pair a restored state carries is put back by the one rule of a pair, as keys with their
+// values now; a pair refused is told and leaves the settings as they are, and so does a state
+// without one.
 TEST(ExchangeRate, ASoundPairIsPutBackAndAnythingElseLeavesTheSettings)
 {
     struct Case {
@@ -132,9 +134,13 @@ TEST(ExchangeRate, ASoundPairIsPutBackAndAnythingElseLeavesTheSettings)
         StoreRate(50);
         WriteStationKeys([](TIniFile& ini) { ini.WriteBool("Settings", "UseRate", true); });
         SCOPED_TRACE(c.carried.count("Rate") ? c.carried.at("Rate") : "no rate");
-        const TRatePutBack putBack = PutBackPricesRate(c.carried);
+        const TRatePutBack putBack = PricesRatePutBack(c.carried);
         EXPECT_EQ(putBack.Carried, !c.carried.empty());
         EXPECT_EQ(putBack.Problem.empty(), c.putBack || c.carried.empty()) << putBack.Problem;
+        EXPECT_EQ(putBack.Keys.empty(), !c.putBack);
+        for (const TRestoreKey& key : putBack.Keys)
+            EXPECT_EQ(key.Before, key.Key == "Rate" ? "50" : "1") << key.Key;
+        PutRestoreKeys(ZMIni.IniFileName, putBack.Keys, true);
         const TMoneySettings stored = ReadMoneySettings();
         EXPECT_EQ(stored.Rate, c.rate);
         EXPECT_FALSE(std::signbit(stored.Rate)) << "-0 is stored as 0";

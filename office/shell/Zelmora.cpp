@@ -39,6 +39,7 @@
 #include "shared/station/DataBaseCheck.h"
 #include "shared/station/FAccess.h"
 #include "shared/station/FRMessage.h"
+#include "shared/station/RestoreJournal.h"
 #include "shared/station/ZMCommands.h"
 
 TLanguageListVar MainList;
@@ -349,6 +350,10 @@ void TZMOffice_Main::TimerStartTimer()
         if (!replacement.empty())
             ReplaceStoredPassword(true, OfficeSettings.AccRun, replacement);
     }
+
+    // A restore killed part-way is undone or finished before any table is opened.
+    for (const TRestoreNote& note : SettleStationRestores())
+        DataBaseMessage(note.Text, note.Problem ? mtError : mtInformation, mbOKOnly);
 
     // The database check ends the program itself on the failures it reports.
     TDataBaseCheck check;

@@ -30,6 +30,7 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/WindowPlace.h"
@@ -40,6 +41,7 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/FAccess.h"
 #include "shared/station/FRMessage.h"
+#include "shared/station/RestoreTestSupport.h"
 
 namespace {
 
@@ -83,6 +85,18 @@ protected:
         station.WriteStationIni("Demo.ini", true, "[Office]\nDevice=memory\n" + extra);
     }
     std::string BasesFolder() const { return station.Path("st_Demo.ini_Bases").string(); }
+    // The normal station after a start that made its tables, the launcher gone again.
+    void StartedBefore()
+    {
+        NormalStation();
+        Create();
+        station.dialogs.Answer(mrYesToAll);
+        Start();
+        ASSERT_TRUE(launcher->Started);
+        delete launcher.data();
+        FreeSharedPlayer();
+        station.dialogs.clear();
+    }
     bool ButtonEnabled(TLauncherButton button) const { return launcher->Buttons[button]->isEnabled(); }
 
     ShellTestStation station;
@@ -149,14 +163,7 @@ TEST_F(StartTest, NoLanguageFileEndsTheProgramAtOnce)
 
 TEST_F(StartTest, AStartWithTablesAsksNothing)
 {
-    NormalStation();
-    Create();
-    station.dialogs.Answer(mrYesToAll);
-    Start();
-    ASSERT_TRUE(launcher->Started);
-    delete launcher.data();
-    FreeSharedPlayer();
-    station.dialogs.clear();
+    StartedBefore();
     Create();
     Start();
     EXPECT_TRUE(launcher->Started);
@@ -183,6 +190,48 @@ TEST_F(StartTest, TheSettlementOfAKilledChangeRunsOnceAfterTheDatabaseCheck)
     ASSERT_TRUE(launcher->Started);
     EXPECT_EQ(settled, 1);
     EXPECT_FALSE(startedBefore);
+}
+
+// Another office restoring the prices (their rate 6 -> 12) was killed once the station's prices
+// had stepped aside and before the restored ones took their name: the next start puts them and
+// their rate back before its database check (which would make a new, empty table of prices) and
+// says so.
+TEST_F(StartTest, ARestoreKilledPartWayIsUndoneBeforeTheDatabaseCheck)
+{
+    StartedBefore();
+    const std::filesystem::path bases = BasesFolder();
+    const std::filesystem::path prices = bases / "AdvCost.db";
+    const std::filesystem::path ini = station.Path("Demo.ini");
+    TIniFile(ini).WriteString("Settings", "Rate", "6");
+    const std::string own = ReadWholeFile(prices);
+    TempFolder copies;
+    const std::filesystem::path copy = ChangedCopy(prices, copies.path());
+    for (int n = 0;; ++n) {
+        ASSERT_LT(n, 100) << "never killed with the prices aside";
+        const bool finished = RunKilledAtChange(
+            n,
+            [&] {
+                RestoreTables(bases, ini, "архива «ZM20251213-120000.zip»", {copy},
+                              {{{"Settings", "Rate", "6", "12"}}, "курс у.е."});
+            },
+            false);
+        ASSERT_FALSE(finished);
+        if (!std::filesystem::exists(prices))
+            break;
+        SettleInterruptedRestores(bases, ini);
+    }
+    Create();
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.type, mtInformation);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Восстановление баз из архива «ZM20251213-120000.zip» было прервано и отменено: "
+              "таблицы и курс у.е. оставлены прежними.");
+    EXPECT_EQ(ReadWholeFile(prices), own);
+    EXPECT_EQ(TIniFile(ini).ReadString("Settings", "Rate", ""), "6");
+    for (const auto& entry : std::filesystem::directory_iterator(bases))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".restore-")) << entry.path();
 }
 
 TEST_F(StartTest, FirstStartOnAnEmptyFolderGoesThroughTheSettings)

@@ -40,6 +40,7 @@
 #include "shared/station/DataBaseCheck.h"
 #include "shared/station/FPathBDE.h"
 #include "shared/station/RepTables.h"
+#include "shared/station/RestoreJournal.h"
 #include "shared/station/ZMCommands.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_CheckCard.h"
@@ -457,6 +458,9 @@ void TZMStudio_Main::StartStudioLink()
 // The database engine's leftovers and probe, then every table of the catalogue.
 bool TZMStudio_Main::StartDataBases()
 {
+    // A restore killed part-way is undone or finished before any table is opened.
+    for (const TRestoreNote& note : SettleStationRestores())
+        MonitorFailure("Базы данных", MonitorLine(note.Text));
     SplashStatusText = Lang->GetMsg("Start_BDE", texts_.get());
     Delay(10);
     FreeBDE();

@@ -31,6 +31,8 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/RepTables.h"
+#include "shared/station/RestoreJournal.h"
+#include "shared/station/RestoreTestSupport.h"
 #include "shared/station/StationTables.h"
 #include "studio/shell/F_Timers.h"
 #include "studio/shell/HotKeyActions.h"
@@ -944,6 +946,56 @@ TEST(ZMStudioMain, ReportRowsTheEndCouldNotWriteComeIntoTheTableAtTheNextStart)
         EXPECT_TRUE(std::filesystem::exists(kept));
         EXPECT_EQ(CountRows(report, rtDetector), 0);
     }
+}
+
+// Another program restoring the station's prices (with their rate 6 -> 12) was killed once the
+// restored prices were in place: the studio's start puts the station's prices and rate back
+// before it opens a table, leaves nothing of the restore in the database folder, and tells so in
+// its work monitor and its error log.
+TEST(ZMStudioMain, ARestoreKilledPartWayIsUndoneAtTheStartAndTold)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    ClearStudioMonitor();
+    TErrorReport errors("ZMStudio");
+    const std::filesystem::path bases = home.folder.file("Bases");
+    const std::filesystem::path ini = home.folder.file("Demo.ini");
+    SetTableFolders({bases.string(), home.folder.file("Report").string()});
+    ASSERT_TRUE(CreateTable(GetTablePath(kAdvCostTable), kAdvCostTable));
+    const std::filesystem::path prices = ResolveStoredPath(GetTablePath(kAdvCostTable));
+    TempFolder copies;
+    const std::filesystem::path copy = ChangedCopy(prices, copies.path());
+    TIniFile(ini).WriteString("Settings", "Rate", "6");
+    const std::string own = ReadWholeFile(prices);
+    const auto restore = [&] {
+        RestoreTables(bases, ini, "архива «ZM20251213-120000.zip»", {copy},
+                      {{{"Settings", "Rate", "6", "12"}}, "курс у.е."});
+    };
+    for (int n = 0;; ++n) {
+        ASSERT_LT(n, 100) << "never killed with the prices in place";
+        ASSERT_FALSE(RunKilledAtChange(n, restore));
+        if (ReadWholeFile(prices) != own)
+            break;
+        SettleInterruptedRestores(bases, ini);
+    }
+    TZMStudio_Main window({});
+    bool ended = false;
+    ASSERT_TRUE(RunIntoMainLoop(window, ended));
+    EXPECT_EQ(ReadWholeFile(prices), own);
+    EXPECT_EQ(TIniFile(ini).ReadString("Settings", "Rate", ""), "6");
+    for (const auto& entry : std::filesystem::directory_iterator(bases))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".restore-")) << entry.path();
+    const std::string told =
+        "Восстановление баз из архива «ZM20251213-120000.zip» было прервано и "
+        "отменено: таблицы и курс у.е. оставлены прежними.";
+    EXPECT_TRUE(MonitorSaid("Базы данных: " + told)) << NewestSystemMessage();
+    EXPECT_NE(ReadWholeFile(ErrorLogFile(Now())).find("Базы данных: " + told), std::string::npos);
+    dialogs.Answer(mrYes);
+    window.RequestClose();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    ClearStudioMonitor();
 }
 
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
-// Small files of the media plan's own that stand for a change under way (the record of a
-// batch, the record of a price conversion): written beside their place and renamed into it,
-// so that one is whole or absent, and read back only when it is a regular file whose length
-// and checksum hold. Read errors say in Russian what is wrong with the file.
+// Small files that stand for a change under way (the record of a media plan's batch, of a price
+// conversion, of a restore of the tables): written beside their place and renamed into it, so
+// that one is whole or absent, and read back only when it is a regular file whose length and
+// checksum hold. Read errors say in Russian what is wrong with the file.
 
 #include <cstdint>
 #include <filesystem>
@@ -62,6 +62,12 @@ private:
 // batch of a media plan, and read and checked in a fraction of a second. Refused on its size,
 // before anything of it is read.
 inline constexpr uint64_t LargestRecordBytes = uint64_t{16} << 20;
+
+// A record as its file holds it: magic, length, payload and checksum.
+std::string RecordBytes(std::string_view magic, const std::string& payload);
+// The payload of a record's bytes; ERecordFile naming `named` when they are not one whole record
+// of this kind.
+std::string RecordPayload(std::string_view bytes, std::string_view magic, const std::string& named);
 
 // Writes the record whole: magic, length, payload and checksum into `<path>.part`, synced and
 // renamed to `path` (a record there is replaced). ERecordFile, with nothing written, for a

@@ -1,4 +1,4 @@
-#include "office/mediaplan/RecordFile.h"
+#include "shared/RecordFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -156,6 +156,31 @@ void TRecordReader::Damaged(const std::string& why) const
     throw ERecordFile(what_ + " " + why);
 }
 
+std::string RecordBytes(std::string_view magic, const std::string& payload)
+{
+    std::string bytes(magic);
+    TRecordWriter length;
+    length.U64(payload.size());
+    bytes += length.Bytes();
+    bytes += payload;
+    bytes += Sha256(bytes);
+    return bytes;
+}
+
+std::string RecordPayload(std::string_view bytes, std::string_view magic, const std::string& named)
+{
+    const size_t headerBytes = magic.size() + LengthBytes;
+    if (bytes.size() < headerBytes + HashBytes || bytes.substr(0, magic.size()) != magic)
+        throw ERecordFile(named + " повреждена или другого вида");
+    if (TRecordReader(bytes.substr(magic.size(), LengthBytes), named).U64() !=
+        bytes.size() - headerBytes - HashBytes)
+        throw ERecordFile(named + " обрывается или повреждена");
+    const size_t hashAt = bytes.size() - HashBytes;
+    if (Sha256(bytes.substr(0, hashAt)) != bytes.substr(hashAt))
+        throw ERecordFile(named + " повреждена (не сходится контрольная сумма)");
+    return std::string(bytes.substr(headerBytes, hashAt - headerBytes));
+}
+
 void WriteRecordFile(const fs::path& path, std::string_view magic, const std::string& payload,
                      paradox::FileLayer* files)
 {
@@ -164,12 +189,7 @@ void WriteRecordFile(const fs::path& path, std::string_view magic, const std::st
     CheckSize(magic.size() + LengthBytes + payload.size() + HashBytes, LargestRecordBytes,
               "Файл " + path.string());
     RemoveRecordFile(path, files);
-    std::string bytes(magic);
-    TRecordWriter length;
-    length.U64(payload.size());
-    bytes += length.Bytes();
-    bytes += payload;
-    bytes += Sha256(bytes);
+    const std::string bytes = RecordBytes(magic, payload);
     const fs::path part = PartPath(path);
     UniqueFd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd)
@@ -207,11 +227,7 @@ std::optional<std::string> ReadRecordFile(const fs::path& path, std::string_view
     const std::string bytes = ReadAt(fd, 0, static_cast<size_t>(size), named);
     if (bytes.size() != size)
         throw ERecordFile(named + " обрывается или повреждена");
-    checkHeader(bytes);
-    const size_t hashAt = bytes.size() - HashBytes;
-    if (Sha256(std::string_view(bytes).substr(0, hashAt)) != bytes.substr(hashAt))
-        throw ERecordFile(named + " повреждена (не сходится контрольная сумма)");
-    return bytes.substr(headerBytes, hashAt - headerBytes);
+    return RecordPayload(bytes, magic, named);
 }
 
 void RemoveRecordFile(const fs::path& path, paradox::FileLayer* files)
